@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+// Vapour arithmetic relies on the x87 extended format: 64-bit significand, rounded per operation.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the 80-bit extended format");
+
+// A field text that does not convert to the number it must hold.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Floating-point faults are errors, never silent infinities or garbage integers.
+class EMathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+// Nearest integer, halves to the even neighbour; outside the signed 64-bit range it is an invalid
+// operation, as the x87 integer store would signal.
+std::int64_t RoundHalfEven(long double value);

@@ -1,0 +1,147 @@
+#include "NumberField.h"
+
+#include "FloatErrors.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+[[noreturn]] void RefuseFloat(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+[[noreturn]] void RefuseInt(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+// The application may have switched LC_NUMERIC to the user's locale; the normalised text is read
+// in the C locale, whose separator is always ".".
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+} // namespace
+
+long double StrToFloatField(std::string_view text, std::string_view decimalSeparator)
+{
+    std::string normal; // the same number in C syntax
+    normal.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        normal += text[i++];
+
+    std::size_t mantissaDigits = 0;
+    bool separatorSeen = false;
+    while (i < text.size()) {
+        if (IsDigit(text[i])) {
+            normal += text[i++];
+            ++mantissaDigits;
+        } else if (!separatorSeen && !decimalSeparator.empty() &&
+                   text.substr(i).starts_with(decimalSeparator)) {
+            normal += '.';
+            i += decimalSeparator.size();
+            separatorSeen = true;
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0)
+        RefuseFloat(text);
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        normal += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            normal += text[i++];
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            normal += text[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            RefuseFloat(text);
+    }
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i != text.size())
+        RefuseFloat(text);
+
+    // glibc's strtold rounds correctly to nearest and saturates huge exponents to infinity.
+    const long double value = strtold_l(normal.c_str(), nullptr, CLocale());
+    if (std::isinf(value))
+        RefuseFloat(text);
+    return value;
+}
+
+std::int32_t StrToIntField(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+
+    bool hex = false;
+    if (text.substr(i).starts_with("0x") || text.substr(i).starts_with("0X")) {
+        hex = true;
+        i += 2;
+    } else if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        i += 1;
+    }
+
+    const std::size_t firstDigit = i;
+    // Saturates just past the widest accepted magnitude, so long texts cannot wrap around.
+    const std::uint64_t cap = hex ? 0xFFFFFFFFull + 1 : 2147483648ull + 1;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (hex ? !IsHexDigit(c) : !IsDigit(c))
+            RefuseInt(text);
+        magnitude = hex ? magnitude * 16 + HexValue(c) : magnitude * 10 + (c - '0');
+        if (magnitude > cap)
+            magnitude = cap;
+    }
+    if (i == firstDigit)
+        RefuseInt(text);
+
+    if (hex) {
+        if (magnitude > 0xFFFFFFFFull)
+            RefuseInt(text);
+        std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+        if (negative)
+            bits = 0u - bits;
+        return static_cast<std::int32_t>(bits);
+    }
+    if (magnitude > (negative ? 2147483648ull : 2147483647ull))
+        RefuseInt(text);
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                              : static_cast<std::int64_t>(magnitude));
+}

@@ -1,0 +1,329 @@
+#include "FloatErrors.h"
+#include "GrowthModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+VapourReader Constant(long double value)
+{
+    return [value] { return value; };
+}
+
+void Tick(TGrowthModel& model, long double supply)
+{
+    model.GrowthSubstep(Constant(supply));
+    model.FreezeCells();
+}
+
+// The default run: 101 x 101, background 0.3, supply 0.002.
+TGrowthModel DefaultLattice()
+{
+    TGrowthModel model(101, 101);
+    model.CreateCells(Constant(0.3L));
+    return model;
+}
+
+TEST(GrowthStep, FirstTickOfTheDefaultRun)
+{
+    TGrowthModel model = DefaultLattice();
+    Tick(model, 0.002L);
+    auto vapour = [&](int dx, int dy) { return model.Cells(50 + dx, 50 + dy).Vapour; };
+    EXPECT_NEAR(vapour(0, 0), 1.002L, 1e-15L);
+    for (auto [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}})
+        EXPECT_NEAR(vapour(dx, dy), 0.427L, 5e-4L) << dx << "," << dy;
+    for (auto [dx, dy] : {std::pair{1, 1}, {1, -1}, {-1, -1}, {-1, 1}})
+        EXPECT_NEAR(vapour(dx, dy), 0.502L, 5e-4L) << dx << "," << dy;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (std::abs(dx) < 2 && std::abs(dy) < 2)
+                continue;
+            const bool corner = std::abs(dx) == 2 && std::abs(dy) == 2;
+            const bool middle = dx == 0 || dy == 0;
+            const long double expected = corner ? 0.25L : middle ? 0.175L : 0.225L;
+            EXPECT_NEAR(vapour(dx, dy), expected, 5e-4L) << dx << "," << dy;
+        }
+    // Beyond two steps every difference is exactly zero, so the background survives bit for bit.
+    for (std::int32_t y = 0; y < 101; ++y)
+        for (std::int32_t x = 0; x < 101; ++x)
+            if (std::abs(x - 50) > 2 || std::abs(y - 50) > 2) {
+                ASSERT_EQ(model.Cells(x, y).Vapour, 0.3L) << x << "," << y;
+            }
+    EXPECT_EQ(model.CountDeveloped(), 1);
+}
+
+TEST(GrowthStep, DefaultRunFreezesOnSchedule)
+{
+    TGrowthModel model = DefaultLattice();
+    const std::vector<std::pair<int, int>> schedule{{5, 1}, {6, 5}, {13, 5}, {14, 9},
+                                                    {22, 9}, {23, 13}, {31, 13}, {32, 17}};
+    std::size_t next = 0;
+    for (int tick = 1; tick <= 102; ++tick) {
+        Tick(model, 0.002L);
+        if (next < schedule.size() && schedule[next].first == tick) {
+            EXPECT_EQ(model.CountDeveloped(), schedule[next].second) << "after tick " << tick;
+            ++next;
+        }
+        const bool orthogonalFrozen = model.Cells(51, 50).State() == 1;
+        EXPECT_EQ(orthogonalFrozen, tick >= 102) << "after tick " << tick;
+    }
+    for (auto [x, y] : {std::pair{50, 51}, {50, 49}, {51, 50}, {49, 50}})
+        EXPECT_EQ(model.Cells(x, y).State(), 1);
+}
+
+TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut)
+{
+    TGrowthModel model(101, 101);
+    model.CreateCells(Constant(1.0L));
+    Tick(model, 0.002L);
+    EXPECT_EQ(model.CountDeveloped(), 101 * 101 - 16);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (std::abs(dx) < 2 && std::abs(dy) < 2)
+                continue;
+            const TCell& cell = model.Cells(50 + dx, 50 + dy);
+            const bool corner = std::abs(dx) == 2 && std::abs(dy) == 2;
+            const bool middle = dx == 0 || dy == 0;
+            const long double expected = corner ? 5.0L / 6 : middle ? 7.0L / 12 : 3.0L / 4;
+            EXPECT_EQ(cell.State(), 0) << dx << "," << dy;
+            EXPECT_NEAR(cell.Vapour, expected, 1e-15L) << dx << "," << dy;
+        }
+}
+
+TEST(GrowthStep, EmptyBackgroundNeverGrows)
+{
+    TGrowthModel model(21, 21);
+    model.CreateCells(Constant(0.0L));
+    long double seed = 1;
+    for (int tick = 0; tick < 50; ++tick) {
+        Tick(model, 0.002L);
+        seed = 0.002L + seed;
+        ASSERT_EQ(model.Cells(10, 10).Vapour, seed);
+    }
+    EXPECT_EQ(model.CountDeveloped(), 1);
+    EXPECT_EQ(model.Cells(11, 10).Vapour, 0.0L);
+    EXPECT_EQ(model.Cells(11, 11).Vapour, 0.0L);
+}
+
+TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive)
+{
+    TGrowthModel model(9, 9);
+    model.CreateCells(Constant(0.0L));
+    for (int tick = 0; tick < 3; ++tick)
+        Tick(model, -0.4L);
+    // 1 - 0.4 - 0.4 = 0.2 > 0, then 0.2 - 0.4 < 0, after which nothing more is taken.
+    const long double afterThree = -0.4L + (-0.4L + (-0.4L + 1.0L));
+    EXPECT_EQ(model.Cells(4, 4).Vapour, afterThree);
+    Tick(model, -0.4L);
+    EXPECT_EQ(model.Cells(4, 4).Vapour, afterThree);
+    EXPECT_EQ(model.Cells(4, 4).State(), 1);
+}
+
+TEST(GrowthStep, FreezingThresholdIsInclusive)
+{
+    // A 3 x 3 lattice: every cell neighbours the seed, so each keeps its vapour plus the supply.
+    TGrowthModel model(3, 3);
+    model.CreateCells(Constant(0.75L));
+    model.Cells(0, 0).Vapour = 0.5L;
+    Tick(model, 0.25L);
+    EXPECT_EQ(model.Cells(0, 1).Vapour, 1.0L);
+    EXPECT_EQ(model.Cells(0, 1).State(), 1);
+    EXPECT_EQ(model.Cells(0, 0).Vapour, 0.75L);
+    EXPECT_EQ(model.Cells(0, 0).State(), 0);
+    model.Cells(0, 0).Vapour = std::nextafterl(0.75L, 0.0L);
+    Tick(model, 0.25L);
+    EXPECT_LT(model.Cells(0, 0).Vapour, 1.0L);
+    EXPECT_EQ(model.Cells(0, 0).State(), 0);
+}
+
+TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges)
+{
+    // One frozen cell at (0, 0) of a 7 x 6 lattice; the other cells hold a distinct vapour.
+    TGrowthModel model(7, 6);
+    model.CreateCells(Constant(0.5L));
+    const auto [sx, sy] = model.SeedCell();
+    model.Cells(sx, sy).SetState(0);
+    model.Cells(0, 0).SetState(1);
+    model.GrowthSubstep(Constant(0.0L));
+    struct Case {
+        int x, y;
+        bool receptive;
+    };
+    const std::vector<Case> cases{{0, 0, true},  {1, 0, true},  {0, 1, true},  {1, 1, true},
+                                  {6, 0, true},  {0, 5, true},  {6, 5, true},  {6, 1, true},
+                                  {2, 0, false}, {0, 2, false}, {5, 5, false}, {3, 3, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(model.CountFrozenNeighbours(c.x, c.y) > 0 || model.Cells(c.x, c.y).State() == 1,
+                  c.receptive)
+            << c.x << "," << c.y;
+        EXPECT_EQ(model.BoundVapour(c.x, c.y), c.receptive ? 0.5L : 0.0L) << c.x << "," << c.y;
+    }
+}
+
+// A literal walk of the rule, one cell at a time through the wrapped neighbourhood, against which
+// the row-wise passes must agree bit for bit, on every lattice shape.
+void ReferenceSubstep(TGrowthModel& m, long double supply)
+{
+    for (std::int32_t y = 0; y < m.GridRows(); ++y)
+        for (std::int32_t x = 0; x < m.GridCols(); ++x) {
+            const TCell& cell = m.Cells(x, y);
+            const bool receptive = m.CountFrozenNeighbours(x, y) > 0 || cell.State() == 1;
+            m.FreeVapour(x, y) = receptive ? 0 : cell.Vapour;
+            m.BoundVapour(x, y) = receptive ? cell.Vapour : 0;
+        }
+    for (std::int32_t y = 0; y < m.GridRows(); ++y)
+        for (std::int32_t x = 0; x < m.GridCols(); ++x)
+            m.DiffuseCell(x, y);
+    for (std::int32_t y = 0; y < m.GridRows(); ++y)
+        for (std::int32_t x = 0; x < m.GridCols(); ++x) {
+            m.FreeVapour(x, y) = m.FreeVapour(x, y) + m.DiffusionDelta(x, y);
+            if (m.BoundVapour(x, y) > 0)
+                m.BoundVapour(x, y) = supply + m.BoundVapour(x, y);
+        }
+}
+
+TEST(GrowthStep, RowPassesMatchTheCellByCellRule)
+{
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> vapourOf(-0.2, 0.95);
+    std::bernoulli_distribution frozen(0.08);
+    for (auto [cols, rows] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 5}, {5, 2}, {3, 3},
+                              {4, 7}, {17, 13}}) {
+        TGrowthModel fast(cols, rows), slow(cols, rows);
+        fast.CreateCells(Constant(0));
+        slow.CreateCells(Constant(0));
+        for (std::size_t i = 0; i < fast.AllCells().size(); ++i) {
+            const long double v = vapourOf(random) + 1e-7L * vapourOf(random);
+            const int state = frozen(random) ? 1 : 0;
+            for (TGrowthModel* m : {&fast, &slow}) {
+                m->AllCells()[i].Vapour = v;
+                m->AllCells()[i].SetState(state);
+            }
+        }
+        for (int tick = 0; tick < 8; ++tick) {
+            fast.GrowthSubstep(Constant(0.013L));
+            ReferenceSubstep(slow, 0.013L);
+            for (std::int32_t y = 0; y < rows; ++y)
+                for (std::int32_t x = 0; x < cols; ++x) {
+                    ASSERT_EQ(fast.DiffusionDelta(x, y), slow.DiffusionDelta(x, y))
+                        << cols << "x" << rows << " at " << x << "," << y << " tick " << tick;
+                    ASSERT_EQ(fast.FreeVapour(x, y), slow.FreeVapour(x, y));
+                    ASSERT_EQ(fast.BoundVapour(x, y), slow.BoundVapour(x, y));
+                }
+            fast.FreezeCells();
+            slow.FreezeCells();
+        }
+    }
+}
+
+TEST(GrowthStep, DiffusionConservesVapourAndSkipsOnlyTheCellItself)
+{
+    // One row: neighbours 1 and 2 are the cell itself and are skipped; the rest still diffuse.
+    TGrowthModel line(5, 1);
+    line.CreateCells(Constant(0.0L));
+    line.Cells(2, 0).SetState(0);
+    line.Cells(2, 0).Vapour = 0.6L;
+    line.GrowthSubstep(Constant(0.0L));
+    long double total = 0;
+    for (std::int32_t x = 0; x < 5; ++x)
+        total += line.DiffusionDelta(x, 0);
+    EXPECT_NEAR(total, 0.0L, 1e-18L);
+    // Left and right, orthogonal and both diagonals fold onto the same cells: 1/12 + 2/6 of 0.6.
+    EXPECT_NEAR(line.DiffusionDelta(3, 0), 0.6L * (1.0L / 12 + 2.0L / 6), 1e-18L);
+    EXPECT_NEAR(line.DiffusionDelta(2, 0), -0.6L * 2 * (1.0L / 12 + 2.0L / 6), 1e-18L);
+}
+
+TEST(GrowthStep, UnparsableSupplyStopsAtTheFirstQualifyingCellAndChangesNoCell)
+{
+    TGrowthModel model = DefaultLattice();
+    Tick(model, 0.002L);
+    std::vector<long double> before;
+    for (const TCell& cell : model.AllCells())
+        before.push_back(cell.Vapour);
+    int reads = 0;
+    EXPECT_THROW(model.GrowthSubstep([&]() -> long double {
+        ++reads;
+        throw EConvertError("'x' is not a valid floating point value");
+    }),
+                 EConvertError);
+    EXPECT_EQ(reads, 1);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(model.AllCells()[i].Vapour, before[i]);
+    EXPECT_EQ(model.CountDeveloped(), 1);
+    // The failed sub-step leaves no trace: the next good tick is the ordinary second tick.
+    TGrowthModel reference = DefaultLattice();
+    Tick(reference, 0.002L);
+    Tick(reference, 0.002L);
+    Tick(model, 0.002L);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(model.AllCells()[i].Vapour, reference.AllCells()[i].Vapour);
+}
+
+TEST(GrowthStep, SupplyIsReadAtEveryQualifyingCell)
+{
+    TGrowthModel model = DefaultLattice();
+    int reads = 0;
+    model.GrowthSubstep([&] {
+        ++reads;
+        return 0.002L;
+    });
+    EXPECT_EQ(reads, 9); // the seed and its eight receptive neighbours hold positive vapour
+}
+
+TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity)
+{
+    // A supply near the top of the range overflows when added to the seed's vapour.
+    TGrowthModel model(5, 5);
+    model.CreateCells(Constant(0.1L));
+    model.Cells(2, 2).Vapour = LDBL_MAX;
+    EXPECT_THROW(model.GrowthSubstep(Constant(LDBL_MAX)), EOverflow);
+
+    // Differences between huge opposite vapours overflow in diffusion.
+    TGrowthModel opposed(5, 5);
+    opposed.CreateCells(Constant(-LDBL_MAX));
+    opposed.Cells(0, 0).Vapour = LDBL_MAX;
+    try {
+        opposed.GrowthSubstep(Constant(0.0L));
+        FAIL() << "no overflow raised";
+    } catch (const EMathError& error) {
+        EXPECT_STREQ(error.what(), "Floating point overflow");
+    }
+}
+
+TEST(Freezing, OverflowEndsThePassAtThatCellAndStoresNothingThere)
+{
+    TGrowthModel model(4, 1);
+    model.CreateCells(Constant(0.0L));
+    model.GrowthSubstep(Constant(0.0L));
+    for (std::int32_t x = 0; x < 4; ++x)
+        model.Cells(x, 0).Vapour = 0.25L;
+    model.FreeVapour(1, 0) = LDBL_MAX;
+    model.BoundVapour(1, 0) = LDBL_MAX;
+    model.FreeVapour(0, 0) = 2;
+    model.BoundVapour(0, 0) = 0;
+    EXPECT_THROW(model.FreezeCells(), EOverflow);
+    EXPECT_EQ(model.Cells(0, 0).Vapour, 2.0L); // done before the failing cell
+    EXPECT_EQ(model.Cells(0, 0).State(), 1);
+    EXPECT_EQ(model.Cells(1, 0).Vapour, 0.25L);
+    EXPECT_EQ(model.Cells(3, 0).Vapour, 0.25L);
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbourAndTheRangeIsChecked)
+{
+    const std::vector<std::pair<long double, std::int64_t>> cases{
+        {37.5L, 38}, {62.5L, 62}, {262.5L, 262}, {-62.5L, -62}, {0.5L, 0}, {1.5L, 2}, {-0.5L, 0}};
+    for (const auto& [value, rounded] : cases)
+        EXPECT_EQ(RoundHalfEven(value), rounded) << static_cast<double>(value);
+    EXPECT_EQ(RoundHalfEven(-9223372036854775808.0L), INT64_MIN);
+    EXPECT_THROW(RoundHalfEven(9223372036854775808.0L), EInvalidOp);
+    EXPECT_THROW(RoundHalfEven(9223372036854775807.5L), EInvalidOp); // rounds up to 2^63
+    EXPECT_THROW(RoundHalfEven(-1e30L), EInvalidOp);
+    EXPECT_EQ(RoundHalfEven(9223372036854775807.0L), INT64_MAX);
+}
+
+} // namespace
