@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+
+// A drawing surface over an off-screen 8-bit grey image, with the pen, brush and rectangle that
+// the cells draw themselves with. Pixels are written straight into the image's memory.
+class TCanvas {
+public:
+    struct TPen {
+        int Width = 1;
+        QRgb Color = qRgb(0, 0, 0);
+    };
+    struct TBrush {
+        QRgb Color = qRgb(255, 255, 255);
+    };
+
+    TCanvas(int width, int height);
+
+    TPen Pen;
+    TBrush Brush;
+
+    // Fills x1 <= x < x2, y1 <= y < y2 with the brush and outlines the same area's outermost
+    // pixels with the pen (the thinnest pen for a width of 0 or 1); clipped to the image.
+    void Rectangle(int x1, int y1, int x2, int y2);
+
+    const QImage& Image() const { return image_; }
+
+private:
+    void Fill(int x1, int y1, int x2, int y2, uchar grey);
+
+    QImage image_;
+};
