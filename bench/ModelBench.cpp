@@ -2,25 +2,32 @@
 
 #include <benchmark/benchmark.h>
 
-// One tick of the default run (background 0.3, supply 0.002), measured once the crystal has grown
-// for a while so that receptive cells and supply reads are as in a real run.
+// One tick (growth sub-step and freezing) of the default run: background 0.3, supply 0.002.
+// The lattice starts over every 500 ticks, as a run does, so the figure is the mean over a run's
+// ticks rather than over a crystal grown far beyond one.
 static void BM_Tick(benchmark::State& state)
 {
     const auto size = static_cast<std::int32_t>(state.range(0));
-    TGrowthModel model(size, size);
-    model.CreateCells([] { return 0.3L; });
+    const VapourReader background = [] { return 0.3L; };
     const VapourReader supply = [] { return 0.002L; };
-    for (int warm = 0; warm < 100; ++warm) {
-        model.GrowthSubstep(supply);
-        model.FreezeCells();
-    }
+    TGrowthModel model(size, size);
+    model.CreateCells(background);
+    int tick = 0;
     for (auto _ : state) {
+        if (tick == 500) {
+            state.PauseTiming();
+            model.ResetGrid(background);
+            tick = 0;
+            state.ResumeTiming();
+        }
         model.GrowthSubstep(supply);
         model.FreezeCells();
+        ++tick;
     }
-    const double cells = static_cast<double>(size) * size;
     state.counters["per_cell"] = benchmark::Counter(
-        cells,
+        static_cast<double>(size) * size,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Tick)->Arg(101)->Arg(1001)->Unit(benchmark::kMicrosecond);
+// Whole runs only, so that every stage of a run weighs the same.
+BENCHMARK(BM_Tick)->Arg(101)->Iterations(20 * 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick)->Arg(1001)->Iterations(500)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-std::int64_t RoundHalfEven(long double value)
-{
+std::int64_t RoundHalfEven(long double value) {
     // Round first: a value just below 2^63 can round up to 2^63, which no longer fits.
     const long double rounded = std::nearbyintl(value);
     constexpr long double lowest = -9223372036854775808.0L;

@@ -22,7 +22,14 @@ using VapourReader = std::function<long double()>;
 
 // The eight neighbour offsets (column, row) in their fixed order: orthogonal first, then diagonal.
 inline constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> NeighbourOffsets{{
-    {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1},
+    {0, 1},
+    {0, -1},
+    {1, 0},
+    {-1, 0},
+    {1, 1},
+    {1, -1},
+    {-1, -1},
+    {-1, 1},
 }};
 
 // The lattice of cells on a torus and its growth rule. Every pass sweeps row by row, each row
@@ -74,17 +81,19 @@ public:
     static constexpr long double DiagonalWeight = 1.0L / 6;
 
 private:
-    std::size_t Index(std::int32_t x, std::int32_t y) const
-    {
+    std::size_t Index(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_) +
                static_cast<std::size_t>(x);
     }
     std::int32_t WrapCol(std::int32_t x) const;
     std::int32_t WrapRow(std::int32_t y) const;
 
-    void ClassifyCells();
-    void DiffuseAll();
-    void SupplyAll(const VapourReader& supply);
+    void SumRowStates(std::int32_t y);
+    void ClassifyRow(std::int32_t y);
+    bool DiffuseRow(std::int32_t y);
+    void SupplyRow(std::int32_t y, const VapourReader& supply);
+    void DiffuseRemainingRows(std::int32_t afterRow);
+    void NoteNextFreeOverflow(std::int32_t y, std::int32_t x);
 
     std::int32_t cols_;
     std::int32_t rows_;
@@ -92,5 +101,12 @@ private:
     std::vector<long double> free_;
     std::vector<long double> bound_;
     std::vector<long double> delta_;
+    // The next diffusing part (free + delta), built while neighbours still read the current one.
+    std::vector<long double> nextFree_;
+    std::vector<std::int32_t>
+        nextFreeOverflow_;                   // per row: first column whose sum overflowed, or -1
     std::vector<std::int64_t> rowStateSums_; // per cell: State of the cell and its row neighbours
+    std::vector<unsigned char> receptive_;
+    std::vector<std::uint64_t> rowSumsStamp_; // the sub-step whose row sums a row holds
+    std::uint64_t substeps_ = 0;
 };

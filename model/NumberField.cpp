@@ -10,15 +10,15 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool IsHexDigit(char c)
-{
+bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (IsDigit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -26,28 +26,24 @@ int HexValue(char c)
     return c - 'A' + 10;
 }
 
-[[noreturn]] void RefuseFloat(std::string_view text)
-{
+[[noreturn]] void RefuseFloat(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
-[[noreturn]] void RefuseInt(std::string_view text)
-{
+[[noreturn]] void RefuseInt(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
 // The application may have switched LC_NUMERIC to the user's locale; the normalised text is read
 // in the C locale, whose separator is always ".".
-locale_t CLocale()
-{
+locale_t CLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c;
 }
 
 } // namespace
 
-long double StrToFloatField(std::string_view text, std::string_view decimalSeparator)
-{
+long double StrToFloatField(std::string_view text, std::string_view decimalSeparator) {
     std::string normal; // the same number in C syntax
     normal.reserve(text.size());
     std::size_t i = 0;
@@ -99,8 +95,7 @@ long double StrToFloatField(std::string_view text, std::string_view decimalSepar
     return value;
 }
 
-std::int32_t StrToIntField(std::string_view text)
-{
+std::int32_t StrToIntField(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;

@@ -10,7 +10,8 @@
 // The result is the extended value nearest to the text; a value beyond the extended range is
 // refused, one too small for it becomes zero or subnormal.
 //
-// An integer: optional leading blanks, an optional sign, decimal digits, or hexadecimal digits after
+// An integer: optional leading blanks, an optional sign, decimal digits, or hexadecimal digits
+// after
 // "$", "x", "X", "0x" or "0X", and nothing after them. A decimal value must fit in 32 signed bits;
 // a hexadecimal one in 32 bits, read as two's complement ("$FFFFFFFF" is -1).
 //

@@ -7,11 +7,8 @@ class TCanvas;
 // One lattice cell: its vapour, the grey it was last drawn in, and the place of its block.
 class TCell {
 public:
-    TCell(std::int32_t positionX, std::int32_t positionY, std::int32_t size,
-          std::int32_t fillColor)
-        : positionX_(positionX), positionY_(positionY), size_(size), fillColor_(fillColor)
-    {
-    }
+    TCell(std::int32_t positionX, std::int32_t positionY, std::int32_t size, std::int32_t fillColor)
+        : positionX_(positionX), positionY_(positionY), size_(size), fillColor_(fillColor) {}
 
     long double Vapour = 0;
     std::int32_t Brightness = 0;

@@ -8,21 +8,18 @@
 
 namespace {
 
-VapourReader Constant(long double value)
-{
+VapourReader Constant(long double value) {
     return [value] { return value; };
 }
 
-TEST(LatticeSize, PanelPixelsRoundHalfToEven)
-{
-    const std::vector<std::pair<int, int>> cases{
-        {404, 101}, {402, 100}, {405, 101}, {406, 102}, {400, 100}, {2, 0}, {6, 2}, {10, 2}};
+TEST(LatticeSize, PanelPixelsRoundHalfToEven) {
+    const std::vector<std::pair<int, int>> cases{{404, 101}, {402, 100}, {405, 101}, {406, 102},
+                                                 {400, 100}, {2, 0},     {6, 2},     {10, 2}};
     for (const auto& [pixels, cells] : cases)
         EXPECT_EQ(LatticeSizeFromPixels(pixels), cells) << pixels << " pixels";
 }
 
-TEST(LatticeSize, SeedIndexRoundsHalfToEven)
-{
+TEST(LatticeSize, SeedIndexRoundsHalfToEven) {
     const std::vector<std::pair<int, int>> cases{{100, 50}, {101, 50}, {102, 51}, {103, 52},
                                                  {104, 52}, {105, 52}, {1, 0},    {2, 1},
                                                  {3, 2},    {5, 2}};
@@ -30,8 +27,7 @@ TEST(LatticeSize, SeedIndexRoundsHalfToEven)
         EXPECT_EQ(SeedIndex(size), index) << "size " << size;
 }
 
-TEST(Cell, ConstructorStoresGeometryAndStartsEmpty)
-{
+TEST(Cell, ConstructorStoresGeometryAndStartsEmpty) {
     const TCell cell(6, 10, 2, 7);
     EXPECT_EQ(cell.PositionX(), 6);
     EXPECT_EQ(cell.PositionY(), 10);
@@ -42,15 +38,13 @@ TEST(Cell, ConstructorStoresGeometryAndStartsEmpty)
     EXPECT_EQ(cell.Brightness, 0);
 }
 
-TEST(Lattice, RefusesEmptyDimensions)
-{
+TEST(Lattice, RefusesEmptyDimensions) {
     EXPECT_THROW(TGrowthModel(0, 5), std::invalid_argument);
     EXPECT_THROW(TGrowthModel(5, 0), std::invalid_argument);
     EXPECT_THROW(TGrowthModel(-1, -1), std::invalid_argument);
 }
 
-TEST(Lattice, CreateCellsPlacesBlocksOnThePitch)
-{
+TEST(Lattice, CreateCellsPlacesBlocksOnThePitch) {
     TGrowthModel model(101, 101);
     model.CreateCells(Constant(0.3L));
     EXPECT_EQ(model.Cells(0, 0).PositionX(), 2);
@@ -65,22 +59,21 @@ TEST(Lattice, CreateCellsPlacesBlocksOnThePitch)
     }
 }
 
-TEST(Neighbourhood, FixedOrderWrapsOnTheTorus)
-{
+TEST(Neighbourhood, FixedOrderWrapsOnTheTorus) {
     TGrowthModel model(101, 101);
     using P = std::pair<std::int32_t, std::int32_t>;
-    const std::vector<P> corner{{0, 1}, {0, 100}, {1, 0}, {100, 0},
+    const std::vector<P> corner{{0, 1}, {0, 100}, {1, 0},     {100, 0},
                                 {1, 1}, {1, 100}, {100, 100}, {100, 1}};
     const std::vector<P> far{{100, 0}, {100, 99}, {0, 100}, {99, 100},
-                             {0, 0},   {0, 99},   {99, 99},  {99, 0}};
+                             {0, 0},   {0, 99},   {99, 99}, {99, 0}};
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(model.Neighbour(0, 0, k), corner[k]) << "neighbour " << k + 1 << " of (0, 0)";
-        EXPECT_EQ(model.Neighbour(100, 100, k), far[k]) << "neighbour " << k + 1 << " of (100, 100)";
+        EXPECT_EQ(model.Neighbour(100, 100, k), far[k])
+            << "neighbour " << k + 1 << " of (100, 100)";
     }
 }
 
-TEST(Neighbourhood, NarrowLatticesFoldOntoThemselves)
-{
+TEST(Neighbourhood, NarrowLatticesFoldOntoThemselves) {
     const TGrowthModel oneRow(5, 1);
     EXPECT_EQ(oneRow.Neighbour(2, 0, 0), std::make_pair(2, 0));
     EXPECT_EQ(oneRow.Neighbour(2, 0, 1), std::make_pair(2, 0));
@@ -89,8 +82,7 @@ TEST(Neighbourhood, NarrowLatticesFoldOntoThemselves)
     EXPECT_EQ(twoRows.Neighbour(2, 1, 0), std::make_pair(2, 0));
 }
 
-TEST(Reset, DefaultLatticeHasBackgroundAndOneSeed)
-{
+TEST(Reset, DefaultLatticeHasBackgroundAndOneSeed) {
     TGrowthModel model(101, 101);
     model.CreateCells(Constant(0.3L));
     for (std::int32_t y = 0; y < 101; ++y)
@@ -104,8 +96,7 @@ TEST(Reset, DefaultLatticeHasBackgroundAndOneSeed)
     EXPECT_EQ(model.CountDeveloped(), 1);
 }
 
-TEST(Reset, ReadsTheBackgroundOncePerCellAfterClearingItsState)
-{
+TEST(Reset, ReadsTheBackgroundOncePerCellAfterClearingItsState) {
     TGrowthModel model(4, 3);
     model.CreateCells(Constant(0.5L));
     for (TCell& cell : model.AllCells())
@@ -124,8 +115,7 @@ TEST(Reset, ReadsTheBackgroundOncePerCellAfterClearingItsState)
     EXPECT_EQ(model.CountDeveloped(), 1);
 }
 
-TEST(Reset, FailingReadStopsAtTheFirstCell)
-{
+TEST(Reset, FailingReadStopsAtTheFirstCell) {
     TGrowthModel model(3, 3);
     model.CreateCells(Constant(0.25L));
     for (TCell& cell : model.AllCells()) {
@@ -142,8 +132,7 @@ TEST(Reset, FailingReadStopsAtTheFirstCell)
     EXPECT_EQ(model.Cells(1, 1).Vapour, 2.0L);
 }
 
-TEST(Reset, TwoResetsEqualOne)
-{
+TEST(Reset, TwoResetsEqualOne) {
     TGrowthModel once(7, 5), twice(7, 5);
     once.CreateCells(Constant(-0.75L));
     twice.CreateCells(Constant(-0.75L));

@@ -10,27 +10,23 @@
 
 namespace {
 
-VapourReader Constant(long double value)
-{
+VapourReader Constant(long double value) {
     return [value] { return value; };
 }
 
-void Tick(TGrowthModel& model, long double supply)
-{
+void Tick(TGrowthModel& model, long double supply) {
     model.GrowthSubstep(Constant(supply));
     model.FreezeCells();
 }
 
 // The default run: 101 x 101, background 0.3, supply 0.002.
-TGrowthModel DefaultLattice()
-{
+TGrowthModel DefaultLattice() {
     TGrowthModel model(101, 101);
     model.CreateCells(Constant(0.3L));
     return model;
 }
 
-TEST(GrowthStep, FirstTickOfTheDefaultRun)
-{
+TEST(GrowthStep, FirstTickOfTheDefaultRun) {
     TGrowthModel model = DefaultLattice();
     Tick(model, 0.002L);
     auto vapour = [&](int dx, int dy) { return model.Cells(50 + dx, 50 + dy).Vapour; };
@@ -57,10 +53,9 @@ TEST(GrowthStep, FirstTickOfTheDefaultRun)
     EXPECT_EQ(model.CountDeveloped(), 1);
 }
 
-TEST(GrowthStep, DefaultRunFreezesOnSchedule)
-{
+TEST(GrowthStep, DefaultRunFreezesOnSchedule) {
     TGrowthModel model = DefaultLattice();
-    const std::vector<std::pair<int, int>> schedule{{5, 1}, {6, 5}, {13, 5}, {14, 9},
+    const std::vector<std::pair<int, int>> schedule{{5, 1},  {6, 5},   {13, 5},  {14, 9},
                                                     {22, 9}, {23, 13}, {31, 13}, {32, 17}};
     std::size_t next = 0;
     for (int tick = 1; tick <= 102; ++tick) {
@@ -76,8 +71,7 @@ TEST(GrowthStep, DefaultRunFreezesOnSchedule)
         EXPECT_EQ(model.Cells(x, y).State(), 1);
 }
 
-TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut)
-{
+TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut) {
     TGrowthModel model(101, 101);
     model.CreateCells(Constant(1.0L));
     Tick(model, 0.002L);
@@ -95,8 +89,7 @@ TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut)
         }
 }
 
-TEST(GrowthStep, EmptyBackgroundNeverGrows)
-{
+TEST(GrowthStep, EmptyBackgroundNeverGrows) {
     TGrowthModel model(21, 21);
     model.CreateCells(Constant(0.0L));
     long double seed = 1;
@@ -110,8 +103,7 @@ TEST(GrowthStep, EmptyBackgroundNeverGrows)
     EXPECT_EQ(model.Cells(11, 11).Vapour, 0.0L);
 }
 
-TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive)
-{
+TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive) {
     TGrowthModel model(9, 9);
     model.CreateCells(Constant(0.0L));
     for (int tick = 0; tick < 3; ++tick)
@@ -124,8 +116,7 @@ TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive)
     EXPECT_EQ(model.Cells(4, 4).State(), 1);
 }
 
-TEST(GrowthStep, FreezingThresholdIsInclusive)
-{
+TEST(GrowthStep, FreezingThresholdIsInclusive) {
     // A 3 x 3 lattice: every cell neighbours the seed, so each keeps its vapour plus the supply.
     TGrowthModel model(3, 3);
     model.CreateCells(Constant(0.75L));
@@ -141,8 +132,7 @@ TEST(GrowthStep, FreezingThresholdIsInclusive)
     EXPECT_EQ(model.Cells(0, 0).State(), 0);
 }
 
-TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges)
-{
+TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges) {
     // One frozen cell at (0, 0) of a 7 x 6 lattice; the other cells hold a distinct vapour.
     TGrowthModel model(7, 6);
     model.CreateCells(Constant(0.5L));
@@ -167,8 +157,7 @@ TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges)
 
 // A literal walk of the rule, one cell at a time through the wrapped neighbourhood, against which
 // the row-wise passes must agree bit for bit, on every lattice shape.
-void ReferenceSubstep(TGrowthModel& m, long double supply)
-{
+void ReferenceSubstep(TGrowthModel& m, long double supply) {
     for (std::int32_t y = 0; y < m.GridRows(); ++y)
         for (std::int32_t x = 0; x < m.GridCols(); ++x) {
             const TCell& cell = m.Cells(x, y);
@@ -187,19 +176,39 @@ void ReferenceSubstep(TGrowthModel& m, long double supply)
         }
 }
 
-TEST(GrowthStep, RowPassesMatchTheCellByCellRule)
-{
+TEST(GrowthStep, RowPassesMatchTheCellByCellRule) {
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> vapourOf(-0.2, 0.95);
     std::bernoulli_distribution frozen(0.08);
-    for (auto [cols, rows] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 5}, {5, 2}, {3, 3},
-                              {4, 7}, {17, 13}}) {
+    std::bernoulli_distribution disturbed(0.03);
+    struct Shape {
+        int cols, rows;
+        bool mostlyUniform; // large stretches of equal vapour, with zeros of both signs
+    };
+    for (const Shape shape : {Shape{1, 1, false},
+                              {1, 6, false},
+                              {6, 1, false},
+                              {2, 2, false},
+                              {2, 5, false},
+                              {5, 2, false},
+                              {3, 3, false},
+                              {4, 7, false},
+                              {17, 13, false},
+                              {3, 2, true},
+                              {19, 11, true},
+                              {24, 24, true}}) {
+        const auto [cols, rows, mostlyUniform] = shape;
         TGrowthModel fast(cols, rows), slow(cols, rows);
         fast.CreateCells(Constant(0));
         slow.CreateCells(Constant(0));
+        const long double uniformValue = cols % 2 ? 0.3L : -0.0L;
         for (std::size_t i = 0; i < fast.AllCells().size(); ++i) {
-            const long double v = vapourOf(random) + 1e-7L * vapourOf(random);
-            const int state = frozen(random) ? 1 : 0;
+            long double v = vapourOf(random) + 1e-7L * vapourOf(random);
+            int state = frozen(random) ? 1 : 0;
+            if (mostlyUniform && !disturbed(random)) {
+                v = i % 97 == 5 ? 0.0L : uniformValue;
+                state = 0;
+            }
             for (TGrowthModel* m : {&fast, &slow}) {
                 m->AllCells()[i].Vapour = v;
                 m->AllCells()[i].SetState(state);
@@ -221,8 +230,7 @@ TEST(GrowthStep, RowPassesMatchTheCellByCellRule)
     }
 }
 
-TEST(GrowthStep, DiffusionConservesVapourAndSkipsOnlyTheCellItself)
-{
+TEST(GrowthStep, DiffusionConservesVapourAndSkipsOnlyTheCellItself) {
     // One row: neighbours 1 and 2 are the cell itself and are skipped; the rest still diffuse.
     TGrowthModel line(5, 1);
     line.CreateCells(Constant(0.0L));
@@ -238,8 +246,7 @@ TEST(GrowthStep, DiffusionConservesVapourAndSkipsOnlyTheCellItself)
     EXPECT_NEAR(line.DiffusionDelta(2, 0), -0.6L * 2 * (1.0L / 12 + 2.0L / 6), 1e-18L);
 }
 
-TEST(GrowthStep, UnparsableSupplyStopsAtTheFirstQualifyingCellAndChangesNoCell)
-{
+TEST(GrowthStep, UnparsableSupplyStopsAtTheFirstQualifyingCellAndChangesNoCell) {
     TGrowthModel model = DefaultLattice();
     Tick(model, 0.002L);
     std::vector<long double> before;
@@ -264,8 +271,7 @@ TEST(GrowthStep, UnparsableSupplyStopsAtTheFirstQualifyingCellAndChangesNoCell)
         ASSERT_EQ(model.AllCells()[i].Vapour, reference.AllCells()[i].Vapour);
 }
 
-TEST(GrowthStep, SupplyIsReadAtEveryQualifyingCell)
-{
+TEST(GrowthStep, SupplyIsReadAtEveryQualifyingCell) {
     TGrowthModel model = DefaultLattice();
     int reads = 0;
     model.GrowthSubstep([&] {
@@ -275,8 +281,7 @@ TEST(GrowthStep, SupplyIsReadAtEveryQualifyingCell)
     EXPECT_EQ(reads, 9); // the seed and its eight receptive neighbours hold positive vapour
 }
 
-TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity)
-{
+TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity) {
     // A supply near the top of the range overflows when added to the seed's vapour.
     TGrowthModel model(5, 5);
     model.CreateCells(Constant(0.1L));
@@ -295,8 +300,7 @@ TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity)
     }
 }
 
-TEST(Freezing, OverflowEndsThePassAtThatCellAndStoresNothingThere)
-{
+TEST(Freezing, OverflowEndsThePassAtThatCellAndStoresNothingThere) {
     TGrowthModel model(4, 1);
     model.CreateCells(Constant(0.0L));
     model.GrowthSubstep(Constant(0.0L));
@@ -313,8 +317,7 @@ TEST(Freezing, OverflowEndsThePassAtThatCellAndStoresNothingThere)
     EXPECT_EQ(model.Cells(3, 0).Vapour, 0.25L);
 }
 
-TEST(Rounding, HalvesGoToTheEvenNeighbourAndTheRangeIsChecked)
-{
+TEST(Rounding, HalvesGoToTheEvenNeighbourAndTheRangeIsChecked) {
     const std::vector<std::pair<long double, std::int64_t>> cases{
         {37.5L, 38}, {62.5L, 62}, {262.5L, 262}, {-62.5L, -62}, {0.5L, 0}, {1.5L, 2}, {-0.5L, 0}};
     for (const auto& [value, rounded] : cases)
