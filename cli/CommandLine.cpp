@@ -1,0 +1,244 @@
+#include "CommandLine.h"
+
+#include "FloatErrors.h"
+#include "MemoryBudget.h"
+#include "NumberField.h"
+#include "UsageError.h"
+#include "ValueList.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+QString Jobs() {
+    return QString::number(QThread::idealThreadCount());
+}
+
+struct TOptionSet {
+    QCommandLineOption Help{QStringList{"h", "help"}, "Show this help and exit."};
+    QCommandLineOption Cols{"cols", "Lattice columns (default: 101).", "N", "101"};
+    QCommandLineOption Rows{"rows", "Lattice rows (default: 101).", "N", "101"};
+    QCommandLineOption Beta{"beta",
+                            "Background vapour (default: 0.3). A comma list (0.3,0.35,0.4) or "
+                            "an inclusive range START:STOP:STEP (0.3:0.5:0.05) makes a sweep.",
+                            "X", "0.3"};
+    QCommandLineOption Alpha{"alpha",
+                             "Vapour supply per step (default: 0.002). Takes a list or a range "
+                             "like --beta.",
+                             "X", "0.002"};
+    QCommandLineOption Steps{"steps", "Growth steps (default: 500).", "N", "500"};
+    QCommandLineOption Curve{"curve",
+                             "Write the curve (CSV: step,developed) to FILE (default: -, "
+                             "standard output). Not in a sweep.",
+                             "FILE", "-"};
+    QCommandLineOption Field{"field",
+                             "Write every cell's vapour after the last step to FILE, one line "
+                             "per row (default: none). Not in a sweep.",
+                             "FILE"};
+    QCommandLineOption Png{"png",
+                           "Write the lattice picture after the last step to FILE "
+                           "(default: none). Not in a sweep.",
+                           "FILE"};
+    QCommandLineOption Out{"out",
+                           "Directory for a sweep's curves.csv, one picture per run and "
+                           "sheet.png; created if missing (default: none; a sweep needs it).",
+                           "DIR"};
+    QCommandLineOption JobsOption{
+        "jobs", "Runs of a sweep at the same time (default: all cores, " + Jobs() + " here).", "N",
+        Jobs()};
+    QCommandLineOption Shard{"shard",
+                             "Run only part K of N interleaved parts of the sweep and write "
+                             "its pictures and curves-K-of-N.csv (default: 1/1, the whole "
+                             "sweep).",
+                             "K/N", "1/1"};
+    QCommandLineOption Sheet{"sheet",
+                             "Merge the parts of a sharded sweep in DIR into curves.csv and "
+                             "sheet.png, and name the runs that are missing.",
+                             "DIR"};
+};
+
+void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
+    parser.setApplicationDescription(
+        "Grows a snow crystal on a lattice without a window and writes its curve, its vapour "
+        "field and its picture; sweeps --beta and --alpha over lists and ranges.\n"
+        "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 a run failed or was "
+        "interrupted, 2 a bad command line (nothing written).");
+    // Qt's own help option would also offer --help-all for options the runner never hands to Qt.
+    parser.addOption(set.Help);
+    parser.addVersionOption();
+    for (const QCommandLineOption* option :
+         {&set.Cols, &set.Rows, &set.Beta, &set.Alpha, &set.Steps, &set.Curve, &set.Field, &set.Png,
+          &set.Out, &set.JobsOption, &set.Shard, &set.Sheet})
+        parser.addOption(*option);
+}
+
+[[noreturn]] void Refuse(const QCommandLineOption& option, const std::string& reason) {
+    throw EUsageError("--" + option.names().constFirst().toStdString() + ": " + reason);
+}
+
+std::string Quoted(const QString& value) {
+    return "'" + value.toStdString() + "'";
+}
+
+std::int32_t Integer(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    try {
+        return StrToIntField(parser.value(option).toStdString());
+    } catch (const EConvertError& error) {
+        Refuse(option, error.what());
+    }
+}
+
+std::vector<TSweepValue> Values(const QCommandLineParser& parser,
+                                const QCommandLineOption& option) {
+    try {
+        return TValueList::Parse(parser.value(option).toStdString());
+    } catch (const EUsageError& error) {
+        Refuse(option, error.what());
+    }
+}
+
+QString Path(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    const QString path = parser.value(option);
+    if (path.isEmpty())
+        Refuse(option, "needs a name, not an empty text");
+    return path;
+}
+
+void ParseShard(const QCommandLineParser& parser, const TOptionSet& set, TRunnerOptions& options) {
+    const QString text = parser.value(set.Shard);
+    const QStringList parts = text.split('/');
+    const std::string reason = Quoted(text) + " is not K/N with 1 <= K <= N";
+    if (parts.size() != 2)
+        Refuse(set.Shard, reason);
+    try {
+        options.ShardIndex = StrToIntField(parts[0].toStdString());
+        options.ShardCount = StrToIntField(parts[1].toStdString());
+    } catch (const EConvertError&) {
+        Refuse(set.Shard, reason);
+    }
+    if (options.ShardIndex < 1 || options.ShardIndex > options.ShardCount)
+        Refuse(set.Shard, reason);
+}
+
+// Two outputs on one file would leave only the one committed last.
+void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
+    const std::pair<const QCommandLineOption*, QString> outputs[] = {
+        {&set.Curve, options.CurvePath},
+        {&set.Field, options.FieldPath},
+        {&set.Png, options.PngPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const QString& a = outputs[j].second;
+            const QString& b = outputs[i].second;
+            if (a.isEmpty() || b.isEmpty())
+                continue;
+            const bool same = a == "-" || b == "-" ? a == b
+                                                   : QFileInfo(a).absoluteFilePath() ==
+                                                         QFileInfo(b).absoluteFilePath();
+            if (same)
+                Refuse(*outputs[i].first, Quoted(b) + " is already the file of --" +
+                                              outputs[j].first->names().constFirst().toStdString() +
+                                              (b == "-" ? " (standard output)" : ""));
+        }
+}
+
+} // namespace
+
+TRunnerOptions TCommandLine::Parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const TOptionSet set;
+    AddOptions(parser, set);
+    if (!parser.parse(arguments))
+        throw EUsageError(parser.errorText().toStdString());
+    if (!parser.positionalArguments().isEmpty())
+        throw EUsageError("unexpected argument " +
+                          Quoted(parser.positionalArguments().constFirst()));
+
+    TRunnerOptions options;
+    if (parser.isSet(set.Help)) {
+        options.Mode = TRunnerOptions::TMode::Help;
+        return options;
+    }
+    if (parser.isSet("version")) {
+        options.Mode = TRunnerOptions::TMode::Version;
+        return options;
+    }
+
+    if (parser.isSet(set.Sheet)) {
+        for (const QString& name : parser.optionNames())
+            if (!set.Sheet.names().contains(name))
+                Refuse(set.Sheet, "merges a sweep already run and takes no other option, not --" +
+                                      name.toStdString());
+        options.Mode = TRunnerOptions::TMode::Sheet;
+        options.SheetDir = Path(parser, set.Sheet);
+        return options;
+    }
+
+    options.Cols = Integer(parser, set.Cols);
+    if (options.Cols < 1)
+        Refuse(set.Cols, Quoted(parser.value(set.Cols)) + " is below 1");
+    options.Rows = Integer(parser, set.Rows);
+    if (options.Rows < 1)
+        Refuse(set.Rows, Quoted(parser.value(set.Rows)) + " is below 1");
+    options.Betas = Values(parser, set.Beta);
+    options.Alphas = Values(parser, set.Alpha);
+    options.Steps = Integer(parser, set.Steps);
+    if (options.Steps < 0)
+        Refuse(set.Steps, Quoted(parser.value(set.Steps)) + " is negative");
+    options.Jobs = Integer(parser, set.JobsOption);
+    if (options.Jobs < 1)
+        Refuse(set.JobsOption, Quoted(parser.value(set.JobsOption)) + " is below 1");
+    ParseShard(parser, set, options);
+
+    const bool sweep = options.Betas.size() > 1 || options.Alphas.size() > 1 ||
+                       parser.isSet(set.Out) || parser.isSet(set.Shard);
+    if (sweep) {
+        options.Mode = TRunnerOptions::TMode::Sweep;
+        for (const QCommandLineOption* single : {&set.Curve, &set.Field, &set.Png})
+            if (parser.isSet(*single))
+                Refuse(*single, "only for a single run; a sweep writes its curves to "
+                                "DIR/curves.csv and its pictures into DIR (--out)");
+        if (!parser.isSet(set.Out))
+            throw EUsageError("a sweep of " +
+                              std::to_string(options.Betas.size() * options.Alphas.size()) +
+                              " runs needs --out DIR");
+        options.OutDir = Path(parser, set.Out);
+        // Picture names hold both texts; keep them within the usual limit of a file name.
+        for (const auto& [option, values] :
+             {std::pair{&set.Beta, &options.Betas}, std::pair{&set.Alpha, &options.Alphas}})
+            for (const TSweepValue& value : *values)
+                if (value.Text.size() > 100)
+                    Refuse(*option, "'" + value.Text + "' is too long to name a file");
+    } else {
+        options.Mode = TRunnerOptions::TMode::Single;
+        options.CurvePath = Path(parser, set.Curve);
+        if (parser.isSet(set.Field))
+            options.FieldPath = Path(parser, set.Field);
+        if (parser.isSet(set.Png))
+            options.PngPath = Path(parser, set.Png);
+        CheckSingleOutputs(set, options);
+    }
+
+    TMemoryBudget::Check(options, TMemoryBudget::PhysicalBytes());
+    return options;
+}
+
+QString TCommandLine::HelpText() {
+    QCommandLineParser parser;
+    const TOptionSet set;
+    AddOptions(parser, set);
+    return parser.helpText();
+}
+
+QString TCommandLine::VersionText() {
+    return QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() +
+           "\n";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Canvas.h"
+#include "GrowthModel.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// One run from the reset through its ticks, single-threaded, exactly as the window would grow it
+// with the same two texts: the background read for every cell, the supply for every receptive
+// cell, a tick being GrowthSubstep then FreezeCells.
+class TGrowthRun {
+public:
+    enum class TOutcome { Completed, Failed, Interrupted };
+
+    // Called after every completed tick with the tick number (from 1) and the developed cells.
+    using TickSink = std::function<void(std::int32_t tick, std::int32_t developed)>;
+    // Asked before every tick; true ends the run as interrupted.
+    using StopQuery = std::function<bool()>;
+
+    TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
+               std::int32_t steps);
+
+    // With drawPicture, a completed run also has its picture: the growth greys after the last
+    // tick, or the reset's picture when there are no ticks.
+    TOutcome Run(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
+
+    // Valid after a run that got as far as the reset.
+    const TGrowthModel& Model() const { return *model_; }
+    const QImage& Picture() const { return picture_; }
+    // The message of the error that ended a failed run.
+    const std::string& Error() const { return error_; }
+
+private:
+    TOutcome Grow(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
+
+    std::int32_t cols_;
+    std::int32_t rows_;
+    long double beta_;
+    long double alpha_;
+    std::int32_t steps_;
+    std::unique_ptr<TGrowthModel> model_;
+    QImage picture_;
+    std::string error_;
+};

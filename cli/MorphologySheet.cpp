@@ -1,0 +1,135 @@
+#include "MorphologySheet.h"
+
+#include "GrowthModel.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr long long Margin = 16;
+constexpr long long Gap = 14;
+constexpr long long TitleHeight = 34;
+constexpr int CaptionLine = 17;
+constexpr long long CaptionHeight = 2 * CaptionLine + 8;
+// Beyond this the sheet gives up size for smaller tiles, down to MinTile.
+constexpr long long Budget = 8192;
+constexpr long long MinTile = 96;
+// Tiny lattices are enlarged until their pictures are about this large.
+constexpr long long SmallTile = 160;
+constexpr long long MinWidth = 420;
+constexpr int Paper = 255;
+constexpr int Ink = 0;
+constexpr int Blank = 200;
+
+QFont SheetFont(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
+    const long long pw = static_cast<long long>(CellPitch) * plan.Cols;
+    const long long ph = static_cast<long long>(CellPitch) * plan.Rows;
+    picture_ = QSize(static_cast<int>(pw), static_cast<int>(ph));
+    const auto columns = static_cast<long long>(plan.Alphas.size());
+    const auto rows = static_cast<long long>(plan.Betas.size());
+    const long long widthPerTile = (Budget - 2 * Margin - (columns - 1) * Gap) / columns;
+    const long long heightPerTile =
+        (Budget - 2 * Margin - TitleHeight - rows * CaptionHeight - (rows - 1) * Gap) / rows;
+    const long long longest = std::max(pw, ph);
+
+    long long tw = pw;
+    long long th = ph;
+    if (longest < SmallTile) {
+        long long factor = (SmallTile + longest - 1) / longest;
+        factor = std::min({factor, widthPerTile / pw, heightPerTile / ph});
+        factor = std::max(factor, 1LL);
+        tw = pw * factor;
+        th = ph * factor;
+    } else {
+        double scale = std::min({1.0, static_cast<double>(widthPerTile) / static_cast<double>(pw),
+                                 static_cast<double>(heightPerTile) / static_cast<double>(ph)});
+        scale = std::max(
+            scale, std::min(1.0, static_cast<double>(MinTile) / static_cast<double>(longest)));
+        tw = std::max(1LL, std::llround(static_cast<double>(pw) * scale));
+        th = std::max(1LL, std::llround(static_cast<double>(ph) * scale));
+    }
+
+    const long long width = std::max(MinWidth, 2 * Margin + columns * tw + (columns - 1) * Gap);
+    const long long height =
+        2 * Margin + TitleHeight + rows * (th + CaptionHeight) + (rows - 1) * Gap;
+    fits_ = width <= MaxSide && height <= MaxSide && width * height <= (1LL << 28);
+    if (fits_) {
+        tile_ = QSize(static_cast<int>(tw), static_cast<int>(th));
+        sheet_ = QSize(static_cast<int>(width), static_cast<int>(height));
+    }
+}
+
+QImage TMorphologySheet::Tile(const QImage& picture) const {
+    if (picture.size() == tile_)
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    // Whole-factor enlargements keep every block sharp; reductions average.
+    const auto mode =
+        tile_.width() > picture.width() ? Qt::FastTransformation : Qt::SmoothTransformation;
+    return picture.scaled(tile_, Qt::IgnoreAspectRatio, mode)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
+    QImage sheet(sheet_, QImage::Format_Grayscale8);
+    if (sheet.isNull())
+        return sheet;
+    sheet.fill(Paper);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(QColor(Ink, Ink, Ink));
+
+    const QFont titleFont = SheetFont(17, true);
+    const QFont captionFont = SheetFont(13, false);
+    const int textWidth = sheet_.width() - 2 * static_cast<int>(Margin);
+    painter.setFont(titleFont);
+    const QString title = QStringLiteral("rows: beta, columns: alpha; %1 x %2 cells, %3 steps")
+                              .arg(plan_.Cols)
+                              .arg(plan_.Rows)
+                              .arg(plan_.Steps);
+    painter.drawText(QRect(Margin, Margin, textWidth, TitleHeight - 10),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, textWidth));
+
+    painter.setFont(captionFont);
+    const QFontMetrics metrics(captionFont);
+    const int tw = tile_.width();
+    const int th = tile_.height();
+    for (std::size_t run = 0; run < plan_.RunCount(); ++run) {
+        const auto column = static_cast<int>(run % plan_.Alphas.size());
+        const auto row = static_cast<int>(run / plan_.Alphas.size());
+        const int x = static_cast<int>(Margin) + column * (tw + static_cast<int>(Gap));
+        const int y = static_cast<int>(Margin + TitleHeight) +
+                      row * (th + static_cast<int>(CaptionHeight + Gap));
+        const QRect tileArea(x, y, tw, th);
+        if (run < tiles.size() && !tiles[run].isNull()) {
+            painter.drawImage(tileArea.topLeft(), tiles[run]);
+        } else {
+            painter.fillRect(tileArea, QColor(Blank, Blank, Blank));
+            painter.drawText(tileArea, Qt::AlignCenter,
+                             metrics.elidedText(QStringLiteral("no picture"), Qt::ElideRight, tw));
+        }
+        const QString lines[] = {QString::fromStdString("beta " + plan_.Beta(run).Text),
+                                 QString::fromStdString("alpha " + plan_.Alpha(run).Text)};
+        for (int i = 0; i < 2; ++i)
+            painter.drawText(QRect(x, y + th + 4 + i * CaptionLine, tw, CaptionLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(lines[i], Qt::ElideRight, tw));
+    }
+    painter.end();
+    return sheet;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// A line on standard error that tells how far long work has come, rewritten in place. It shows
+// only on a terminal, and only once the work has taken about a second.
+class TProgress {
+public:
+    using Clock = std::function<double()>; // seconds since some fixed moment
+
+    TProgress(std::string unit, std::int64_t total, std::FILE* out, bool enabled,
+              Clock clock = SteadySeconds);
+
+    void Update(std::int64_t done);
+    // Clears the line, if one was shown.
+    void Finish();
+
+    static bool StandardErrorIsTerminal();
+    static double SteadySeconds();
+
+private:
+    std::string unit_;
+    std::int64_t total_;
+    std::FILE* out_;
+    bool enabled_;
+    Clock clock_;
+    double start_;
+    double lastShown_ = -1;
+    std::size_t shownLength_ = 0;
+};

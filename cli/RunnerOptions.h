@@ -1,0 +1,35 @@
+#pragma once
+
+#include "SweepValue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// What one call of the runner asks for, checked and converted.
+struct TRunnerOptions {
+    enum class TMode { Help, Version, Single, Sweep, Sheet };
+
+    TMode Mode = TMode::Single;
+
+    std::int32_t Cols = 101;
+    std::int32_t Rows = 101;
+    std::vector<TSweepValue> Betas;
+    std::vector<TSweepValue> Alphas;
+    std::int32_t Steps = 500;
+
+    // A single run; "-" is standard output, an empty path no output.
+    QString CurvePath = QStringLiteral("-");
+    QString FieldPath;
+    QString PngPath;
+
+    // A sweep; ShardCount 1 is the whole sweep.
+    QString OutDir;
+    int Jobs = 1;
+    std::int32_t ShardIndex = 1;
+    std::int32_t ShardCount = 1;
+
+    // Merging the parts of a sharded sweep.
+    QString SheetDir;
+};

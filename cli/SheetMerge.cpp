@@ -1,0 +1,125 @@
+#include "SheetMerge.h"
+
+#include "GrowthModel.h"
+#include "NumberField.h"
+#include "UsageError.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <charconv>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+bool ParseCount(const QByteArray& text, std::int64_t& value) {
+    const char* end = text.constData() + text.size();
+    const auto [at, error] = std::from_chars(text.constData(), end, value);
+    return error == std::errc() && at == end && !text.isEmpty() && text[0] != '-';
+}
+
+} // namespace
+
+TSheetMerge::TSheetMerge(const QString& dir) : dir_(dir) {}
+
+void TSheetMerge::ReadPlan() {
+    const QString where = "'" + dir_.path() + "'";
+    QFile manifest(dir_.filePath(TSweepPlan::ManifestName()));
+    if (!manifest.open(QIODevice::ReadOnly))
+        throw EUsageError(
+            (where + " holds no " + TSweepPlan::ManifestName() + " of a sweep run with --shard")
+                .toStdString());
+    // A manifest this runner wrote is a few hundred kilobytes at most.
+    const QByteArray text = manifest.read(16 * 1024 * 1024);
+    try {
+        plan_ = TSweepPlan::ReadManifest(text);
+    } catch (const std::runtime_error& error) {
+        throw EUsageError(
+            (where + ": " + TSweepPlan::ManifestName() + " is not usable: ").toStdString() +
+            error.what());
+    }
+}
+
+bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed) {
+    const QString name = TSweepPlan::CurvesName(shard, plan_.ShardCount);
+    QFile file(dir_.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    std::unordered_map<std::string, std::size_t> runOf;
+    for (const std::size_t run : plan_.RunsOfShard(shard))
+        runOf.emplace(plan_.Beta(run).Text + "," + plan_.Alpha(run).Text, run);
+    std::vector<std::vector<std::int32_t>> found(plan_.RunCount());
+    const std::int64_t cells = static_cast<std::int64_t>(plan_.Cols) * plan_.Rows;
+
+    auto refuse = [&](long long line, const std::string& reason) {
+        problems_.push_back(name.toStdString() + " line " + std::to_string(line) + ": " + reason);
+        return false;
+    };
+    long long line = 0;
+    while (!file.atEnd()) {
+        QByteArray text = file.readLine(4096);
+        ++line;
+        if (!text.endsWith('\n'))
+            return refuse(line, "incomplete or too long");
+        text.chop(1);
+        if (line == 1) {
+            if (text + '\n' != TSweepPlan::CurvesHeader())
+                return refuse(line, "not the header beta,alpha,step,developed");
+            continue;
+        }
+        const QList<QByteArray> fields = text.split(',');
+        if (fields.size() != 4)
+            return refuse(line, "not four fields");
+        const auto run = runOf.find((fields[0] + ',' + fields[1]).toStdString());
+        if (run == runOf.end())
+            return refuse(line, "not a run of this part of the sweep");
+        std::int64_t step = 0;
+        std::int64_t count = 0;
+        std::vector<std::int32_t>& curve = found[run->second];
+        if (!ParseCount(fields[2], step) || step != static_cast<std::int64_t>(curve.size()) + 1 ||
+            step > plan_.Steps)
+            return refuse(line, "the step does not follow the one before");
+        if (!ParseCount(fields[3], count) || count > cells)
+            return refuse(line, "not a count of developed cells");
+        curve.push_back(static_cast<std::int32_t>(count));
+    }
+    if (line == 0)
+        return refuse(1, "empty");
+    for (const std::size_t run : plan_.RunsOfShard(shard))
+        developed[run] = std::move(found[run]);
+    return true;
+}
+
+void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
+    std::vector<std::vector<std::int32_t>> developed(plan_.RunCount());
+    std::vector<bool> shardRead(static_cast<std::size_t>(plan_.ShardCount), false);
+    for (std::int32_t shard = 1; shard <= plan_.ShardCount; ++shard)
+        shardRead[static_cast<std::size_t>(shard - 1)] = ReadShard(shard, developed);
+
+    const QSize pictureSize(CellPitch * plan_.Cols, CellPitch * plan_.Rows);
+    curves_ = TSweepPlan::CurvesHeader();
+    kept_.assign(plan_.RunCount(), QImage());
+    for (std::size_t run = 0; run < plan_.RunCount(); ++run) {
+        curves_ += plan_.CurveRows(run, developed[run]);
+        const QString name = plan_.PictureName(run);
+        if (QFile::exists(dir_.filePath(name))) {
+            QImageReader reader(dir_.filePath(name), "png");
+            if (reader.size() != pictureSize) {
+                problems_.push_back(name.toStdString() + ": not a picture of the sweep's lattice");
+            } else {
+                const QImage picture = reader.read();
+                if (picture.isNull())
+                    problems_.push_back(name.toStdString() + ": " +
+                                        reader.errorString().toStdString());
+                else
+                    kept_[run] = keep(picture);
+            }
+        }
+        const bool curveComplete = shardRead[run % static_cast<std::size_t>(plan_.ShardCount)] &&
+                                   developed[run].size() == static_cast<std::size_t>(plan_.Steps);
+        if (kept_[run].isNull() || !curveComplete)
+            missing_.push_back("beta=" + plan_.Beta(run).Text + " alpha=" + plan_.Alpha(run).Text);
+    }
+}

@@ -1,0 +1,64 @@
+#include "Sweep.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs)
+    : plan_(plan), jobs_(jobs), runs_(plan.RunsOfShard(shard)) {}
+
+void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
+                     const ProgressSink& onProgress) {
+    results_.assign(plan_.RunCount(), TRunResult{});
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t done = 0;
+
+    auto runOne = [&](std::size_t run) {
+        TRunResult& result = results_[run];
+        result.Ran = true;
+        try {
+            if (stopRequested()) {
+                result.Outcome = TGrowthRun::TOutcome::Interrupted;
+            } else {
+                TGrowthRun growth(plan_.Cols, plan_.Rows, plan_.Beta(run).Value,
+                                  plan_.Alpha(run).Value, plan_.Steps);
+                result.Developed.reserve(static_cast<std::size_t>(plan_.Steps));
+                result.Outcome = growth.Run(
+                    stopRequested,
+                    [&](std::int32_t, std::int32_t developed) {
+                        result.Developed.push_back(developed);
+                    },
+                    true);
+                result.Error = growth.Error();
+                finish(run, growth, result);
+            }
+        } catch (const std::exception& error) {
+            result.Outcome = TGrowthRun::TOutcome::Failed;
+            result.Error = error.what();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            ++done;
+        }
+        ended.notify_one();
+    };
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(jobs_);
+    QFuture<void> future = QtConcurrent::map(&pool, runs_, runOne);
+    for (;;) {
+        std::unique_lock lock(mutex);
+        ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done == runs_.size(); });
+        const std::size_t now = done;
+        lock.unlock();
+        onProgress(now);
+        if (now == runs_.size())
+            break;
+    }
+    future.waitForFinished();
+}

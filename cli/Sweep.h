@@ -1,0 +1,46 @@
+#pragma once
+
+#include "GrowthRun.h"
+#include "SweepPlan.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs the runs of one shard of a sweep on a pool of threads, each run on one thread from start
+// to end, so that every run is the same as it would be alone.
+class TSweep {
+public:
+    struct TRunResult {
+        bool Ran = false;
+        TGrowthRun::TOutcome Outcome = TGrowthRun::TOutcome::Interrupted;
+        std::vector<std::int32_t> Developed; // per completed tick
+        std::string Error;
+        QImage Tile;
+    };
+
+    // Called on the run's worker thread once the run has ended, to write and keep what it made.
+    // It may turn the result into a failure.
+    using RunFinisher = std::function<void(std::size_t run, TGrowthRun& growth, TRunResult&)>;
+    // Called on the calling thread now and then with the number of runs ended.
+    using ProgressSink = std::function<void(std::size_t done)>;
+
+    TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs);
+
+    void Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
+                 const ProgressSink& onProgress);
+
+    const std::vector<std::size_t>& Runs() const { return runs_; }
+    // Indexed by run; runs outside the shard are left with Ran false.
+    const std::vector<TRunResult>& Results() const { return results_; }
+
+private:
+    const TSweepPlan& plan_;
+    int jobs_;
+    std::vector<std::size_t> runs_;
+    std::vector<TRunResult> results_;
+};

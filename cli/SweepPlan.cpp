@@ -1,0 +1,154 @@
+#include "SweepPlan.h"
+
+#include "FloatErrors.h"
+#include "GrowthModel.h"
+#include "NumberField.h"
+#include "ValueList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+TSweepPlan::TSweepPlan(const TRunnerOptions& options)
+    : Cols(options.Cols), Rows(options.Rows), Steps(options.Steps), Betas(options.Betas),
+      Alphas(options.Alphas), ShardCount(options.ShardCount) {}
+
+bool TSweepPlan::InShard(std::size_t run, std::int32_t shard) const {
+    return run % static_cast<std::size_t>(ShardCount) == static_cast<std::size_t>(shard - 1);
+}
+
+std::vector<std::size_t> TSweepPlan::RunsOfShard(std::int32_t shard) const {
+    std::vector<std::size_t> runs;
+    for (std::size_t run = static_cast<std::size_t>(shard - 1); run < RunCount();
+         run += static_cast<std::size_t>(ShardCount))
+        runs.push_back(run);
+    return runs;
+}
+
+QString TSweepPlan::PictureName(std::size_t run) const {
+    return QString::fromStdString("beta=" + Beta(run).Text + "_alpha=" + Alpha(run).Text + ".png");
+}
+
+QString TSweepPlan::CurvesName(std::int32_t shard, std::int32_t shardCount) {
+    if (shardCount == 1)
+        return QStringLiteral("curves.csv");
+    return QStringLiteral("curves-%1-of-%2.csv").arg(shard).arg(shardCount);
+}
+
+QString TSweepPlan::ManifestName() {
+    return QStringLiteral("sweep.json");
+}
+
+QByteArray TSweepPlan::CurvesHeader() {
+    return "beta,alpha,step,developed\n";
+}
+
+QByteArray TSweepPlan::CurveRows(std::size_t run,
+                                 const std::vector<std::int32_t>& developed) const {
+    const std::string prefix = Beta(run).Text + "," + Alpha(run).Text + ",";
+    QByteArray rows;
+    rows.reserve(static_cast<qsizetype>(developed.size() * (prefix.size() + 16)));
+    char number[16];
+    for (std::size_t i = 0; i < developed.size(); ++i) {
+        rows.append(prefix.data(), static_cast<qsizetype>(prefix.size()));
+        auto end = std::to_chars(number, number + sizeof number, i + 1).ptr;
+        rows.append(number, end - number);
+        rows += ',';
+        end = std::to_chars(number, number + sizeof number, developed[i]).ptr;
+        rows.append(number, end - number);
+        rows += '\n';
+    }
+    return rows;
+}
+
+QByteArray TSweepPlan::Manifest() const {
+    auto texts = [](const std::vector<TSweepValue>& values) {
+        QJsonArray array;
+        for (const TSweepValue& value : values)
+            array.append(QString::fromStdString(value.Text));
+        return array;
+    };
+    const QJsonObject object{{"cols", Cols},           {"rows", Rows},
+                             {"steps", Steps},         {"beta", texts(Betas)},
+                             {"alpha", texts(Alphas)}, {"shards", ShardCount}};
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+std::int32_t Whole(const QJsonObject& object, const char* key, std::int32_t least) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number != static_cast<double>(static_cast<std::int32_t>(number)) ||
+        number < least || number > 2147483647.0)
+        throw std::runtime_error(std::string("its \"") + key +
+                                 "\" is not a whole number of at least " + std::to_string(least));
+    return static_cast<std::int32_t>(number);
+}
+
+// Only texts that the number-field rule accepts, without blanks, are taken: they are made of
+// digits, ".", "e", "E", "+" and "-", so the file names built from them stay in the directory.
+std::vector<TSweepValue> Texts(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    const QJsonArray array = value.toArray();
+    if (!value.isArray() || array.isEmpty() ||
+        static_cast<std::size_t>(array.size()) > TValueList::MaxValues)
+        throw std::runtime_error(std::string("its \"") + key + "\" is not a list of 1 to " +
+                                 std::to_string(TValueList::MaxValues) + " numbers");
+    std::vector<TSweepValue> values;
+    for (const QJsonValue& item : array) {
+        const std::string text = item.toString().toStdString();
+        const std::string reason =
+            std::string("its \"") + key + "\" holds '" + text + "', not a number's text";
+        if (!item.isString() || text.empty() || text.size() > 100 || text.front() == ' ' ||
+            text.back() == ' ')
+            throw std::runtime_error(reason);
+        long double number = 0;
+        try {
+            number = StrToFloatField(text, ".");
+        } catch (const EConvertError&) {
+            throw std::runtime_error(reason);
+        }
+        if (std::any_of(values.begin(), values.end(),
+                        [&](const TSweepValue& seen) { return seen.Text == text; }))
+            throw std::runtime_error(std::string("its \"") + key + "\" holds '" + text + "' twice");
+        values.push_back({text, number});
+    }
+    return values;
+}
+
+} // namespace
+
+TSweepPlan TSweepPlan::ReadManifest(const QByteArray& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw std::runtime_error("it is not a JSON object");
+    const QJsonObject object = document.object();
+    TSweepPlan plan;
+    plan.Cols = Whole(object, "cols", 1);
+    plan.Rows = Whole(object, "rows", 1);
+    plan.Steps = Whole(object, "steps", 0);
+    plan.Betas = Texts(object, "beta");
+    plan.Alphas = Texts(object, "alpha");
+    plan.ShardCount = Whole(object, "shards", 1);
+    // The picture's sides are pixel counts in a signed 32-bit int.
+    if (plan.Cols > 2147483647 / CellPitch || plan.Rows > 2147483647 / CellPitch)
+        throw std::runtime_error("its lattice is too large for a picture");
+    return plan;
+}
+
+bool TSweepPlan::operator==(const TSweepPlan& other) const {
+    auto sameTexts = [](const std::vector<TSweepValue>& a, const std::vector<TSweepValue>& b) {
+        return std::equal(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](const TSweepValue& x, const TSweepValue& y) { return x.Text == y.Text; });
+    };
+    return Cols == other.Cols && Rows == other.Rows && Steps == other.Steps &&
+           ShardCount == other.ShardCount && sameTexts(Betas, other.Betas) &&
+           sameTexts(Alphas, other.Alphas);
+}
