@@ -206,10 +206,16 @@ TRunnerOptions TCommandLine::Parse(const QStringList& arguments) {
             if (parser.isSet(*single))
                 Refuse(*single, "only for a single run; a sweep writes its curves to "
                                 "DIR/curves.csv and its pictures into DIR (--out)");
-        if (!parser.isSet(set.Out))
-            throw EUsageError("a sweep of " +
-                              std::to_string(options.Betas.size() * options.Alphas.size()) +
-                              " runs needs --out DIR");
+        if (!parser.isSet(set.Out)) {
+            // "0,3" is a list of two here, not a decimal comma: say what made this a sweep.
+            for (const auto& [option, values] :
+                 {std::pair{&set.Beta, &options.Betas}, std::pair{&set.Alpha, &options.Alphas}})
+                if (values->size() > 1)
+                    Refuse(*option, Quoted(parser.value(*option)) + " gives " +
+                                        std::to_string(values->size()) +
+                                        " values, a sweep, which needs --out DIR");
+            Refuse(set.Shard, "makes a sweep, which needs --out DIR");
+        }
         options.OutDir = Path(parser, set.Out);
         // Picture names hold both texts; keep them within the usual limit of a file name.
         for (const auto& [option, values] :

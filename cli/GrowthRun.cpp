@@ -49,5 +49,8 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     else
         DrawGrowth(*model_, canvas);
     picture_ = canvas.Image();
+    // Fixed, so that the file does not depend on which Qt application object made it.
+    picture_.setDotsPerMeterX(PictureDotsPerMeter);
+    picture_.setDotsPerMeterY(PictureDotsPerMeter);
     return TOutcome::Completed;
 }

@@ -16,6 +16,9 @@
 // cell, a tick being GrowthSubstep then FreezeCells.
 class TGrowthRun {
 public:
+    // 96 dots per inch, the screen the picture is made for.
+    static constexpr int PictureDotsPerMeter = 3780;
+
     enum class TOutcome { Completed, Failed, Interrupted };
 
     // Called after every completed tick with the tick number (from 1) and the developed cells.

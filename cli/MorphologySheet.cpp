@@ -1,6 +1,7 @@
 #include "MorphologySheet.h"
 
 #include "GrowthModel.h"
+#include "GrowthRun.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -88,6 +89,8 @@ QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
     QImage sheet(sheet_, QImage::Format_Grayscale8);
     if (sheet.isNull())
         return sheet;
+    sheet.setDotsPerMeterX(TGrowthRun::PictureDotsPerMeter);
+    sheet.setDotsPerMeterY(TGrowthRun::PictureDotsPerMeter);
     sheet.fill(Paper);
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::TextAntialiasing);

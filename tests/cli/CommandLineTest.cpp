@@ -1,0 +1,125 @@
+#include "CommandLine.h"
+#include "MemoryBudget.h"
+#include "UsageError.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TRunnerOptions Parse(QStringList arguments) {
+    arguments.prepend("frostbloom-run");
+    return TCommandLine::Parse(arguments);
+}
+
+using TMode = TRunnerOptions::TMode;
+
+TEST(CommandLine, DefaultsAreTheWindowsRun) {
+    const TRunnerOptions options = Parse({});
+    EXPECT_EQ(options.Mode, TMode::Single);
+    EXPECT_EQ(options.Cols, 101);
+    EXPECT_EQ(options.Rows, 101);
+    ASSERT_EQ(options.Betas.size(), 1u);
+    EXPECT_EQ(options.Betas[0].Text, "0.3");
+    EXPECT_EQ(options.Betas[0].Value, 0.3L);
+    ASSERT_EQ(options.Alphas.size(), 1u);
+    EXPECT_EQ(options.Alphas[0].Value, 0.002L);
+    EXPECT_EQ(options.Steps, 500);
+    EXPECT_EQ(options.CurvePath, "-");
+    EXPECT_TRUE(options.FieldPath.isEmpty());
+    EXPECT_TRUE(options.PngPath.isEmpty());
+    EXPECT_EQ(options.Jobs, QThread::idealThreadCount());
+}
+
+TEST(CommandLine, NumbersFollowTheFieldRulesWithAPoint) {
+    const TRunnerOptions options = Parse(
+        {"--cols", "$1F", "--rows=7", "--beta", " 0.45 ", "--alpha", "-1e-3", "--steps", "0"});
+    EXPECT_EQ(options.Cols, 31);
+    EXPECT_EQ(options.Rows, 7);
+    EXPECT_EQ(options.Betas[0].Value, 0.45L);
+    EXPECT_EQ(options.Alphas[0].Value, -0.001L);
+    EXPECT_EQ(options.Steps, 0);
+}
+
+TEST(CommandLine, WhatMakesASweep) {
+    struct TCase {
+        QStringList Arguments;
+        TMode Mode;
+        std::size_t Runs;
+    };
+    const TCase cases[] = {
+        {{"--beta", "0.3,0.4", "--out", "d"}, TMode::Sweep, 2},
+        {{"--alpha", "0.001:0.004:0.001", "--beta", "0.3,0.4", "--out", "d"}, TMode::Sweep, 8},
+        {{"--out", "d"}, TMode::Sweep, 1}, // a sweep of one run is still a sweep
+        {{"--shard", "2/3", "--out", "d", "--beta", "0.3,0.4"}, TMode::Sweep, 2},
+        {{"--beta", "0.3"}, TMode::Single, 1},
+        {{"--beta", "0.3:0.3:0.1"}, TMode::Single, 1},
+        {{"--sheet", "d"}, TMode::Sheet, 0},
+        {{"--help"}, TMode::Help, 0},
+        {{"--version"}, TMode::Version, 0},
+    };
+    for (const TCase& c : cases) {
+        const TRunnerOptions options = Parse(c.Arguments);
+        EXPECT_EQ(options.Mode, c.Mode) << c.Arguments.join(' ').toStdString();
+        if (c.Mode == TMode::Sweep || c.Mode == TMode::Single) {
+            EXPECT_EQ(options.Betas.size() * options.Alphas.size(), c.Runs)
+                << c.Arguments.join(' ').toStdString();
+        }
+    }
+    const TRunnerOptions shard = Parse({"--shard", "2/3", "--out", "d"});
+    EXPECT_EQ(shard.ShardIndex, 2);
+    EXPECT_EQ(shard.ShardCount, 3);
+}
+
+TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
+    const QString help = TCommandLine::HelpText();
+    for (const char* option :
+         {"--cols <N>", "--rows <N>", "--beta <X>", "--alpha <X>", "--steps <N>", "--curve <FILE>",
+          "--field <FILE>", "--png <FILE>", "--out <DIR>", "--jobs <N>", "--shard <K/N>",
+          "--sheet <DIR>", "--help", "--version"})
+        EXPECT_TRUE(help.contains(option)) << option;
+    for (const char* fallback : {"(default: 101)", "(default: 0.3)", "(default: 0.002)",
+                                 "(default: 500)", "(default: -,", "(default: 1/1"})
+        EXPECT_TRUE(help.contains(fallback)) << fallback;
+    // The runner hands no option to Qt, so it offers none of Qt's.
+    EXPECT_FALSE(help.contains("--help-all"));
+}
+
+TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
+    TRunnerOptions options = Parse({"--cols", "1000", "--rows", "1000"});
+    const std::uint64_t lattice = *TMemoryBudget::RunBytes(1000, 1000, false);
+    EXPECT_GE(lattice, 1000u * 1000u * 112u); // cell, three scratch values and more per cell
+    EXPECT_NO_THROW(TMemoryBudget::Check(options, lattice));
+    try {
+        TMemoryBudget::Check(options, lattice - 1);
+        FAIL() << "accepted a lattice larger than memory";
+    } catch (const EUsageError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("--cols 1000 --rows 1000: the lattice needs", 0),
+                  0u)
+            << error.what();
+    }
+    // The picture is counted when one is drawn.
+    options.PngPath = "p.png";
+    EXPECT_THROW(TMemoryBudget::Check(options, lattice), EUsageError);
+    EXPECT_EQ(*TMemoryBudget::RunBytes(1000, 1000, true), lattice + 16u * 1000u * 1000u);
+}
+
+TEST(MemoryBudget, CountsNeverWrapAround) {
+    EXPECT_FALSE(TMemoryBudget::RunBytes(2147483647, 2147483647, true).has_value());
+    EXPECT_THROW(Parse({"--cols", "2147483647", "--rows", "2147483647"}), EUsageError);
+}
+
+TEST(MemoryBudget, ASweepKeepsEveryRunsCurveAndTile) {
+    try {
+        Parse({"--beta", "0:0.9999:0.0001", "--alpha", "0:0.9999:0.0001", "--out", "d"});
+        FAIL() << "accepted a sweep of 100 000 000 runs";
+    } catch (const EUsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("the sweep needs"), std::string::npos)
+            << error.what();
+    }
+}
+
+} // namespace
