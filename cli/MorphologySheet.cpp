@@ -14,9 +14,25 @@ namespace {
 
 constexpr long long Margin = 16;
 constexpr long long Gap = 14;
-constexpr long long TitleHeight = 34;
-constexpr int CaptionLine = 17;
-constexpr long long CaptionHeight = 2 * CaptionLine + 8;
+// Captions grow with the tiles, so that they stay legible when the sheet is shown smaller.
+constexpr int MinCaptionPixels = 12;
+constexpr int MaxCaptionPixels = 22;
+int CaptionPixels(long long tileWidth) {
+    return static_cast<int>(
+        std::clamp<long long>(tileWidth / 20, MinCaptionPixels, MaxCaptionPixels));
+}
+int CaptionLine(int pixels) {
+    return (pixels * 4 + 2) / 3;
+}
+int CaptionHeight(int pixels) {
+    return 2 * CaptionLine(pixels) + 8;
+}
+int TitlePixels(int captionPixels) {
+    return captionPixels + 4;
+}
+int TitleHeight(int captionPixels) {
+    return 2 * TitlePixels(captionPixels);
+}
 // Beyond this the sheet gives up size for smaller tiles, down to MinTile.
 constexpr long long Budget = 8192;
 constexpr long long MinTile = 96;
@@ -44,8 +60,9 @@ TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
     const auto columns = static_cast<long long>(plan.Alphas.size());
     const auto rows = static_cast<long long>(plan.Betas.size());
     const long long widthPerTile = (Budget - 2 * Margin - (columns - 1) * Gap) / columns;
-    const long long heightPerTile =
-        (Budget - 2 * Margin - TitleHeight - rows * CaptionHeight - (rows - 1) * Gap) / rows;
+    const long long heightPerTile = (Budget - 2 * Margin - TitleHeight(MaxCaptionPixels) -
+                                     rows * CaptionHeight(MaxCaptionPixels) - (rows - 1) * Gap) /
+                                    rows;
     const long long longest = std::max(pw, ph);
 
     long long tw = pw;
@@ -65,9 +82,10 @@ TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
         th = std::max(1LL, std::llround(static_cast<double>(ph) * scale));
     }
 
+    captionPixels_ = CaptionPixels(tw);
     const long long width = std::max(MinWidth, 2 * Margin + columns * tw + (columns - 1) * Gap);
-    const long long height =
-        2 * Margin + TitleHeight + rows * (th + CaptionHeight) + (rows - 1) * Gap;
+    const long long height = 2 * Margin + TitleHeight(captionPixels_) +
+                             rows * (th + CaptionHeight(captionPixels_)) + (rows - 1) * Gap;
     fits_ = width <= MaxSide && height <= MaxSide && width * height <= (1LL << 28);
     if (fits_) {
         tile_ = QSize(static_cast<int>(tw), static_cast<int>(th));
@@ -96,15 +114,17 @@ QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(QColor(Ink, Ink, Ink));
 
-    const QFont titleFont = SheetFont(17, true);
-    const QFont captionFont = SheetFont(13, false);
+    const QFont titleFont = SheetFont(TitlePixels(captionPixels_), true);
+    const QFont captionFont = SheetFont(captionPixels_, false);
+    const int titleHeight = TitleHeight(captionPixels_);
+    const int line = CaptionLine(captionPixels_);
     const int textWidth = sheet_.width() - 2 * static_cast<int>(Margin);
     painter.setFont(titleFont);
     const QString title = QStringLiteral("rows: beta, columns: alpha; %1 x %2 cells, %3 steps")
                               .arg(plan_.Cols)
                               .arg(plan_.Rows)
                               .arg(plan_.Steps);
-    painter.drawText(QRect(Margin, Margin, textWidth, TitleHeight - 10),
+    painter.drawText(QRect(Margin, Margin, textWidth, titleHeight - 8),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, textWidth));
 
@@ -116,8 +136,8 @@ QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
         const auto column = static_cast<int>(run % plan_.Alphas.size());
         const auto row = static_cast<int>(run / plan_.Alphas.size());
         const int x = static_cast<int>(Margin) + column * (tw + static_cast<int>(Gap));
-        const int y = static_cast<int>(Margin + TitleHeight) +
-                      row * (th + static_cast<int>(CaptionHeight + Gap));
+        const int y = static_cast<int>(Margin) + titleHeight +
+                      row * (th + CaptionHeight(captionPixels_) + static_cast<int>(Gap));
         const QRect tileArea(x, y, tw, th);
         if (run < tiles.size() && !tiles[run].isNull()) {
             painter.drawImage(tileArea.topLeft(), tiles[run]);
@@ -129,7 +149,7 @@ QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
         const QString lines[] = {QString::fromStdString("beta " + plan_.Beta(run).Text),
                                  QString::fromStdString("alpha " + plan_.Alpha(run).Text)};
         for (int i = 0; i < 2; ++i)
-            painter.drawText(QRect(x, y + th + 4 + i * CaptionLine, tw, CaptionLine),
+            painter.drawText(QRect(x, y + th + 4 + i * line, tw, line),
                              Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(lines[i], Qt::ElideRight, tw));
     }

@@ -32,7 +32,6 @@ private:
     QSize picture_;
     QSize tile_;
     QSize sheet_;
-    int titleHeight_ = 0;
-    int captionHeight_ = 0;
+    int captionPixels_ = 12;
     bool fits_ = false;
 };

@@ -410,4 +410,18 @@ TEST(RunnerProcess, ShardsMergeIntoTheWholeSweep) {
     EXPECT_EQ(Read(parts.filePath("sweep.json")), manifest);
 }
 
+TEST(RunnerProcess, ASweepTooLargeForOneSheetStillWritesItsRuns) {
+    QTemporaryDir dir;
+    const TFinished done = RunRunner({"--cols", "30", "--rows", "30", "--steps", "2", "--beta",
+                                      "0:0.299:0.001", "--out", "many"},
+                                     dir.path());
+    EXPECT_EQ(done.ExitCode, 0);
+    EXPECT_EQ(done.Err,
+              "frostbloom-run: sheet.png not drawn: 300 x 1 runs do not fit on one sheet\n");
+    const QDir many(dir.filePath("many"));
+    EXPECT_EQ(Read(many.filePath("curves.csv")).count('\n'), 1 + 300 * 2);
+    EXPECT_EQ(many.entryList({"*.png"}).size(), 300);
+    EXPECT_FALSE(many.exists("sheet.png"));
+}
+
 } // namespace
