@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FieldText.h"
 #include "GrowthRun.h"
+#include "MemoryBudget.h"
 #include "MorphologySheet.h"
 #include "OutputFile.h"
 #include "Progress.h"
@@ -297,6 +298,20 @@ int TRunner::RunSheet(const TRunnerOptions& options) {
         throw EUsageError(std::string("--sheet: ") + error.what());
     }
     const TSweepPlan& plan = merge.Plan();
+    TRunnerOptions merging;
+    merging.Mode = TRunnerOptions::TMode::Sweep;
+    merging.Cols = plan.Cols;
+    merging.Rows = plan.Rows;
+    merging.Steps = plan.Steps;
+    merging.Betas = plan.Betas;
+    merging.Alphas = plan.Alphas;
+    merging.Jobs = 1; // one picture read at a time
+    try {
+        TMemoryBudget::Check(merging, TMemoryBudget::PhysicalBytes());
+    } catch (const EUsageError& error) {
+        throw EUsageError("--sheet: " + Quoted(options.SheetDir) +
+                          " holds a sweep too large: " + error.what());
+    }
     const TMorphologySheet sheet(plan);
     merge.Collect([&](const QImage& picture) {
         return sheet.Fits() ? sheet.Tile(picture) : QImage(1, 1, QImage::Format_Grayscale8);

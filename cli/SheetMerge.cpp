@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <unordered_map>
@@ -94,8 +95,11 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
 
 void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
     std::vector<std::vector<std::int32_t>> developed(plan_.RunCount());
-    std::vector<bool> shardRead(static_cast<std::size_t>(plan_.ShardCount), false);
-    for (std::int32_t shard = 1; shard <= plan_.ShardCount; ++shard)
+    // Parts beyond the number of runs hold no run, so they are not looked for.
+    const auto shards = static_cast<std::int32_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(plan_.ShardCount), plan_.RunCount()));
+    std::vector<bool> shardRead(static_cast<std::size_t>(shards), false);
+    for (std::int32_t shard = 1; shard <= shards; ++shard)
         shardRead[static_cast<std::size_t>(shard - 1)] = ReadShard(shard, developed);
 
     const QSize pictureSize(CellPitch * plan_.Cols, CellPitch * plan_.Rows);

@@ -410,6 +410,28 @@ TEST(RunnerProcess, ShardsMergeIntoTheWholeSweep) {
     EXPECT_EQ(Read(parts.filePath("sweep.json")), manifest);
 }
 
+TEST(RunnerProcess, MergingTrustsTheDirectoryOnlySoFar) {
+    QTemporaryDir dir;
+    // A description of far more parts than runs is merged at once, naming the missing run.
+    Write(dir.filePath("sweep.json"), R"({"cols":3,"rows":3,"steps":1,"beta":["0.3"],)"
+                                      R"("alpha":["0.002"],"shards":2147483647})");
+    const TFinished odd = RunRunner({"--sheet", "."}, dir.path());
+    EXPECT_EQ(odd.ExitCode, 1);
+    EXPECT_EQ(odd.Err, "frostbloom-run: 1 of 1 runs missing: beta=0.3 alpha=0.002\n");
+
+    // One too large for memory is refused before anything is read or written.
+    QByteArray values;
+    for (int i = 1; i <= 10000; ++i)
+        values += (i > 1 ? "," : "") + QByteArray("\"") + QByteArray::number(i) + '"';
+    QTemporaryDir large;
+    Write(large.filePath("sweep.json"), R"({"cols":101,"rows":101,"steps":500,"beta":[)" + values +
+                                            R"(],"alpha":[)" + values + R"(],"shards":2})");
+    const TFinished refused = RunRunner({"--sheet", "."}, large.path());
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_TRUE(refused.Err.contains("too large")) << refused.Err.toStdString();
+    EXPECT_EQ(Entries(large.path()), (QStringList{"sweep.json"}));
+}
+
 TEST(RunnerProcess, ASweepTooLargeForOneSheetStillWritesItsRuns) {
     QTemporaryDir dir;
     const TFinished done = RunRunner({"--cols", "30", "--rows", "30", "--steps", "2", "--beta",
