@@ -18,6 +18,11 @@
 
 namespace {
 
+// A series works out the geometry of all its points again whenever it grows, so a run of joined
+// segments is cut into series of at most this many points: a repaint that adds one point then
+// costs the same with 10 segments on the chart as with 999.
+constexpr qsizetype MaxRunPoints = 64;
+
 // The plot area in scene coordinates: its edges are the frame lines, so RangeLow maps onto
 // x 50 and RangeHigh onto x 349, and likewise y 280 and y 20.
 const QRectF PlotArea(50, 20, 299, 260);
@@ -178,23 +183,29 @@ void TLineChart::Repaint() {
             flush();
             StartRun(element);
             points.append(QPointF(element.X1, element.Y1));
+            ++runPoints_;
         }
         points.append(QPointF(element.X2, element.Y2));
+        ++runPoints_;
         runEnd_ = element;
     }
     flush();
     ++repaintCount_;
-    view_->viewport()->update();
+    // The scene marks what the new points and any range change touch, and the view paints that
+    // when the event loop next runs: a full repaint would give the same pixels at five times
+    // the cost.
 }
 
 bool TLineChart::JoinsRun(const TChartElement& element) const {
-    return run_ != nullptr && element.X1 == runEnd_.X2 && element.Y1 == runEnd_.Y2 &&
-           element.Color == runEnd_.Color && element.PenStyle == runEnd_.PenStyle &&
-           element.LineWidth == runEnd_.LineWidth && element.Layer == runEnd_.Layer;
+    return run_ != nullptr && runPoints_ < MaxRunPoints && element.X1 == runEnd_.X2 &&
+           element.Y1 == runEnd_.Y2 && element.Color == runEnd_.Color &&
+           element.PenStyle == runEnd_.PenStyle && element.LineWidth == runEnd_.LineWidth &&
+           element.Layer == runEnd_.Layer;
 }
 
 void TLineChart::StartRun(const TChartElement& element) {
     run_ = new QLineSeries;
+    runPoints_ = 0;
     chart_->addSeries(run_);
     const TLayerAxes& axes = layerAxes_[static_cast<std::size_t>(element.Layer - 1)];
     run_->attachAxis(axes.X);

@@ -29,7 +29,7 @@ class QValueAxis;
 // of a scale's range) brings the picture up to date with every stored element, so a segment shows
 // from the next repaint on. ClearElements empties the list but leaves the picture as it is until
 // that repaint. Drawn with Qt Charts: each run of joined segments that share their drawing state
-// is one line series, and a repaint only appends the points stored since the last one.
+// is drawn as line series, and a repaint only appends the points stored since the last one.
 class TLineChart : public QWidget {
     Q_OBJECT
 
@@ -110,4 +110,5 @@ private:
     // The series that the next joined segment extends, and the last segment drawn into it.
     QLineSeries* run_ = nullptr;
     TChartElement runEnd_;
+    qsizetype runPoints_ = 0;
 };

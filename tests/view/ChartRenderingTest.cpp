@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPoint>
+#include <QScreen>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,46 @@ TEST_F(ChartRenderingTest, EachSegmentKeepsItsColourAndItsLayerScales) {
         return QPointF(Left + x * (Right - Left), Bottom - y * (Bottom - Top));
     };
     ExpectSegment(image, 0.2, 0.5, 0.8, 0.5, green, mapUnit);
+}
+
+// From the narrowest range to the widest and back on one chart: the axis never holds a tick step
+// that is tiny against its range, which would lay out ticks without end.
+TEST_F(ChartRenderingTest, XRangeSwitchedBetweenNarrowestAndWidestRedrawsEachTime) {
+    chart.AppendLine(0, 300, 250, 300);
+    for (const std::int32_t end : {0, INT32_MAX, -5, 500, 1, INT32_MIN, 19, 500}) {
+        chart.Scale1X().RangeHigh(end);
+        const QImage image = Render(chart);
+        EXPECT_GT(chart.Scale1X().Axis().max(), chart.Scale1X().Axis().min()) << end;
+        EXPECT_EQ(CountRedOutside(image), 0) << end;
+    }
+    ExpectSegment(Render(chart), 0, 300, 250, 300, Qt::red, Map);
+}
+
+// The window on screen, painted by the event loop from what each repaint changed, matches a full
+// rendering of the chart, through a run and through a reset.
+TEST_F(ChartRenderingTest, ScreenFollowsEveryRepaint) {
+    chart.show();
+    QApplication::processEvents();
+    const auto screen = [this] {
+        QApplication::processEvents();
+        return chart.screen()
+            ->grabWindow(chart.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    std::int32_t last = 0;
+    for (std::int32_t step = 0; step < 300; ++step) {
+        PlotGrowthSegment(chart, step, last, 2 * step + 1);
+        QApplication::processEvents();
+    }
+    const QImage running = screen();
+    EXPECT_GT(CountRedInside(running), 200);
+    EXPECT_EQ(running, Render(chart));
+
+    RestartGrowthChart(chart, [] { return 500; });
+    const QImage restarted = screen();
+    EXPECT_EQ(CountRedInside(restarted), 0);
+    EXPECT_EQ(restarted, Render(chart));
 }
 
 TEST_F(ChartRenderingTest, MouseNeitherZoomsNorPans) {
