@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+// GoogleTest's main with the application object that widgets need. The platform comes from the
+// test's environment (offscreen under CTest); listing the tests needs none.
+int main(int argc, char* argv[]) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
