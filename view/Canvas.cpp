@@ -16,8 +16,10 @@ void TCanvas::Fill(int x1, int y1, int x2, int y2, uchar grey)
     y2 = std::min(y2, image_.height());
     if (x1 >= x2)
         return;
-    for (int y = y1; y < y2; ++y)
-        std::memset(image_.scanLine(y) + x1, grey, static_cast<std::size_t>(x2 - x1));
+    const qsizetype stride = image_.bytesPerLine();
+    uchar* row = image_.bits() + y1 * stride + x1;
+    for (int y = y1; y < y2; ++y, row += stride)
+        std::memset(row, grey, static_cast<std::size_t>(x2 - x1));
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
