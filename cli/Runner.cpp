@@ -25,7 +25,11 @@
 
 namespace {
 
-void Say(const std::string& line) {
+// Every message is one line, even when it quotes a value or a path with a line break in it.
+void Say(std::string line) {
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
     std::fprintf(stderr, "frostbloom-run: %s\n", line.c_str());
 }
 

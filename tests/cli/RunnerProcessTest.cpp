@@ -157,6 +157,7 @@ TEST(RunnerProcess, RefusedCommandLinesWriteNothing) {
         {{"--steps", "-1"}, {"--steps", "'-1'", "negative"}},
         {{"--steps", "1.5"}, {"--steps", "'1.5' is not a valid integer value"}},
         {{"--beta", "abc"}, {"--beta", "'abc' is not a valid floating point value"}},
+        {{"--beta", "0.3\n0.4"}, {"--beta", "'0.3?0.4' is not a valid floating point value"}},
         {{"--alpha", "1e5000"}, {"--alpha", "'1e5000' is not a valid floating point value"}},
         {{"--beta", "0,3"}, {"--beta", "'0,3'", "--out"}},
         {{"--bogus"}, {"Unknown option 'bogus'"}},
