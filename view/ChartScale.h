@@ -29,8 +29,8 @@ public:
     const QValueAxis& Axis() const { return axis_; }
 
     // The range drawn for the ends as set: the ends themselves when High lies at least
-    // MinimumRange above Low, otherwise the narrowest range up from Low. The width never falls
-    // below what the magnitude of the ends can resolve, so the ticks stay distinct.
+    // MinimumRange above Low, otherwise the narrowest range up from Low. Nor is it narrower than
+    // a billionth of Low's magnitude, so that the ticks stay distinct doubles.
     static TRange ShownRange(double low, double high);
 
     // The largest step of 1, 2 or 5 times a power of ten that divides the width into at least

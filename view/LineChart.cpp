@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QEvent>
 #include <QFont>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -15,6 +16,8 @@
 #include <QPen>
 #include <QPointF>
 #include <QValueAxis>
+
+#include <utility>
 
 namespace {
 
@@ -82,8 +85,8 @@ TLineChart::TLineChart(QWidget* parent)
         StyleAxis(*x, layer == 0);
         StyleAxis(*y, layer == 0);
         layerAxes_[layer] = {x, y};
-        scales_[2 * layer] = std::make_unique<TChartScale>(*x, [this] { Repaint(); });
-        scales_[2 * layer + 1] = std::make_unique<TChartScale>(*y, [this] { Repaint(); });
+        scales_[2 * layer] = std::make_unique<TChartScale>(*x, [this] { Rescale(); });
+        scales_[2 * layer + 1] = std::make_unique<TChartScale>(*y, [this] { Rescale(); });
     }
 
     title_ = new QGraphicsSimpleTextItem(chart_);
@@ -104,6 +107,7 @@ TLineChart::TLineChart(QWidget* parent)
     chart_->setPlotArea(PlotArea);
     ApplyFaceColour();
     PlaceTitle();
+    chart_->layout()->activate();
 }
 
 TLineChart::~TLineChart() = default;
@@ -194,6 +198,13 @@ void TLineChart::Repaint() {
     // The scene marks what the new points and any range change touch, and the view paints that
     // when the event loop next runs: a full repaint would give the same pixels at five times
     // the cost.
+}
+
+void TLineChart::Rescale() {
+    // Qt lays the axes out again from a posted event; doing it now keeps ticks and labels in step
+    // with the range for anything drawn before the event loop runs.
+    chart_->layout()->activate();
+    Repaint();
 }
 
 bool TLineChart::JoinsRun(const TChartElement& element) const {

@@ -88,6 +88,7 @@ private:
 
     void Append(const TChartElement& element);
     void Repaint();
+    void Rescale();
     bool JoinsRun(const TChartElement& element) const;
     void StartRun(const TChartElement& element);
     void ApplyFaceColour();

@@ -190,6 +190,33 @@ TEST_F(ChartRenderingTest, AxesAreBelowAndLeftWithWholeNumberTicksInTahomaOrItsF
     EXPECT_GT(CountPixels(image, IsInk, [](int x, int y) { return x < Left && y >= Top; }), 50);
 }
 
+// Long ticks at the labelled values, 0 to 500 by 100 and 0 to 600 by 200, short ones between;
+// drawn right after start-up, before the event loop has run.
+TEST_F(ChartRenderingTest, LongTicksMarkTheRoundValuesAtOnce) {
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // A one-pixel line at a fractional position fills the pixel that the position falls in.
+    const auto pixel = [](double at) { return static_cast<int>(std::floor(at + 1e-9)); };
+    const auto longTickBelow = [&](double x) { return IsInk(image.pixel(pixel(x), Bottom + 4)); };
+    const auto longTickLeft = [&](double y) { return IsInk(image.pixel(Left - 5, pixel(y))); };
+    for (int value = 0; value <= 500; value += 100) {
+        EXPECT_TRUE(longTickBelow(Map(value, 0).x())) << value;
+    }
+    for (const int value : {50, 150, 250, 350, 450}) {
+        EXPECT_FALSE(longTickBelow(Map(value, 0).x())) << value;
+    }
+    for (int value = 0; value <= 600; value += 200) {
+        EXPECT_TRUE(longTickLeft(Map(0, value).y())) << value;
+    }
+    for (const int value : {120, 240, 300, 360, 480}) {
+        EXPECT_FALSE(longTickLeft(Map(0, value).y())) << value;
+    }
+    // Short ticks between the long ones.
+    EXPECT_GT(
+        CountPixels(image, IsInk,
+                    [](int x, int y) { return x == Left - 2 && y > Top + 2 && y < Bottom - 2; }),
+        5);
+}
+
 TEST_F(ChartRenderingTest, SegmentsLieWhereTheRangesMapThem) {
     chart.AppendLine(100, 120, 300, 480);
     chart.AppendLine(300, 480, 420, 60);
