@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX
 #include <string>
 
 namespace {
@@ -130,7 +130,7 @@ std::int32_t StrToIntField(std::string_view text) {
     if (hex) {
         if (magnitude > 0xFFFFFFFFull)
             RefuseInt(text);
-        std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+        auto bits = static_cast<std::uint32_t>(magnitude);
         if (negative)
             bits = 0u - bits;
         return static_cast<std::int32_t>(bits);
