@@ -22,7 +22,7 @@ void TCanvas::Fill(int x1, int y1, int x2, int y2, uchar grey)
         std::memset(row, grey, static_cast<std::size_t>(x2 - x1));
 }
 
-void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+void TCanvas::RectangleClipped(int x1, int y1, int x2, int y2)
 {
     if (x1 >= x2 || y1 >= y2)
         return;
