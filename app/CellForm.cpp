@@ -2,7 +2,9 @@
 
 #include "CellImage.h"
 #include "ErrorReport.h"
+#include "GrowthChart.h"
 #include "LatticePicture.h"
+#include "LineChart.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -139,7 +141,10 @@ void TForm1::BuildControls(const QLocale& locale) {
     lbl_timesteps = MakeLabel(client, "lbl_timesteps", {605, 76, 50, 12},
                               QStringLiteral("Timesteps :"), Qt::AlignRight);
     B_stop = MakeButton(client, "B_stop", {444, 8, 75, 25}, QStringLiteral("start / stop"));
-    // Chart1 (416, 112, 369 x 320) comes with the chart.
+    Chart1 = new TLineChart(client);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->move(416, 112);
+    Chart1->Caption(QStringLiteral("number of developed cells"));
     Lbl_Sphere = MakeLabel(client, "Lbl_Sphere", {488, 76, 31, 12}, QStringLiteral("alpha :"),
                            Qt::AlignRight);
     E_gamma = MakeEdit(client, "E_gamma", {526, 72, 51, 20}, "0" + separator + "002");
@@ -190,7 +195,7 @@ void TForm1::FormCreate(QObject* /*sender*/) {
         CreateCells();
         // Qt paints every widget into an off-screen buffer already: the panel is double-buffered.
         StepCount = 0;
-        // The chart's ranges and ShowElements come here.
+        ShowGrowthChartRanges(*Chart1, [this] { return ReadDeath(); });
     } catch (...) {
         ReportCurrentError();
     }
@@ -253,22 +258,24 @@ void TForm1::BuildCellImage() {
 
 void TForm1::CreateCells() {
     // Constructing the cells ends with the model's part of the reset; the window's part follows.
+    LastDevelopedCount = 0;
     Model().CreateCells(background_);
     DrawReset();
 }
 
 void TForm1::ResetGrid() {
-    // The chart's LastDevelopedCount := 0 comes first, here and in CreateCells.
+    // Cleared before the cells, so that a reset failing at its first read still leaves it 0.
+    LastDevelopedCount = 0;
     Model().ResetGrid(background_);
     DrawReset();
 }
 
-// The reset's drawing: every cell in the grey of its State, the seed white.
+// The reset's drawing: every cell in the grey of its State, the seed white; then the chart starts
+// over.
 void TForm1::DrawReset() {
     DrawAllCells(Model(), CellImage->Canvas());
     CellImage->update();
-    // The reset's chart steps come here, in this order: ClearElements, AppendMoveTo(0, 0),
-    // Scale1X.RangeHigh := ReadDeath().
+    RestartGrowthChart(*Chart1, [this] { return ReadDeath(); });
 }
 
 void TForm1::GrowthSubstep() {
@@ -289,8 +296,11 @@ void TForm1::DrawCells() {
         throw;
     }
     CellImage->update();
-    // The count goes on to the chart here: PlotDevelopedCount(count).
-    static_cast<void>(count);
+    PlotDevelopedCount(count);
+}
+
+void TForm1::PlotDevelopedCount(std::int32_t count) {
+    PlotGrowthSegment(*Chart1, StepCount, LastDevelopedCount, count);
 }
 
 long double TForm1::ReadBeta() {

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TCellImage;
+class TLineChart;
 
 // The main window: its controls, start-up and shutdown, the timer that drives the run, the two
 // buttons, and the passes of a tick. The model does the arithmetic; the window reads the fields
@@ -28,13 +29,14 @@ public:
     explicit TForm1(const QLocale& locale = QLocale::system(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls, each with its name as objectName. Chart1 comes between B_stop and Lbl_Sphere.
+    // Controls, each with its name as objectName.
     QFrame* ZeichenPanel = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel* lbl_Steps = nullptr;
     QPushButton* B_setup = nullptr;
     QLabel* lbl_timesteps = nullptr;
     QPushButton* B_stop = nullptr;
+    TLineChart* Chart1 = nullptr;
     QLabel* Lbl_Sphere = nullptr;
     QLineEdit* E_gamma = nullptr;
     QLabel* Lbl_statProb = nullptr;
@@ -47,6 +49,8 @@ public:
     std::int32_t GridCols = 0;
     std::int32_t GridRows = 0;
     std::int32_t StepCount = 0;
+    // The developed-cell count plotted at the previous tick.
+    std::int32_t LastDevelopedCount = 0;
     TCellImage* CellImage = nullptr;
 
     // The cells and the three vapour lattices; null until start-up has sized them.
@@ -68,6 +72,7 @@ public:
     void GrowthSubstep();
     void FreezeCells();
     void DrawCells();
+    void PlotDevelopedCount(std::int32_t count);
 
     // The number fields, read at the moment of need; each throws EConvertError.
     long double ReadBeta();

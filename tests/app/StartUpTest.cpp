@@ -1,4 +1,5 @@
 #include "FormTestSupport.h"
+#include "LineChart.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,8 +125,10 @@ TEST(Window, ScrollBarsAppearWhenTheWindowIsSmallerThanTheControls) {
     scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
     QApplication::processEvents();
     const QRect shown(-scroller->widget()->pos(), scroller->viewport()->size());
-    EXPECT_EQ(shown.right(), form.Cb_aging->geometry().right());       // the right-most control
-    EXPECT_EQ(shown.bottom(), form.ZeichenPanel->geometry().bottom()); // the lowest one
+    // The chart is both the right-most and the lowest control: 416 + 369 and 112 + 320.
+    EXPECT_EQ(shown.right(), 784);
+    EXPECT_EQ(shown.bottom(), 431);
+    EXPECT_EQ(form.Chart1->geometry(), QRect(416, 112, 369, 320));
 }
 
 struct ControlCase {
