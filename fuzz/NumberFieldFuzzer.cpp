@@ -18,7 +18,7 @@
 namespace {
 
 // Comma and point, and a separator of more than one byte (U+066B, the Arabic one).
-constexpr std::string_view separators[] = {",", ".", "\xd9\xab"};
+constexpr std::string_view Separators[] = {",", ".", "\xd9\xab"};
 
 void Show(std::string_view text) {
     std::fputc('"', stderr);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckInteger(text);
-    for (const std::string_view separator : separators)
+    for (const std::string_view separator : Separators)
         CheckDecimal(text, separator);
     return 0;
 }

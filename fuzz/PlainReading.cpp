@@ -30,7 +30,7 @@ enum DecimalState {
 
 // One row per state, one column per symbol, in the order of the enums above.
 // clang-format off
-constexpr std::array<std::array<DecimalState, DSymbolCount>, DStateCount> decimalMoves{{
+constexpr std::array<std::array<DecimalState, DSymbolCount>, DStateCount> DecimalMoves{{
     // blank     sign         digit      separator   exponent  other
     {DStart,     DSigned,     DWhole,    DBarePoint, DDead,    DDead}, // DStart
     {DDead,      DDead,       DWhole,    DBarePoint, DDead,    DDead}, // DSigned
@@ -96,7 +96,7 @@ enum IntegerState {
 };
 
 // clang-format off
-constexpr std::array<std::array<IntegerState, ISymbolCount>, IStateCount> integerMoves{{
+constexpr std::array<std::array<IntegerState, ISymbolCount>, IStateCount> IntegerMoves{{
     // blank  sign     zero       digit     hex letter dollar      x           other
     {IStart,  ISigned, ILoneZero, IDecimal, IDead,     IHexPrefix, IHexPrefix, IDead}, // IStart
     {IDead,   IDead,   ILoneZero, IDecimal, IDead,     IHexPrefix, IHexPrefix, IDead}, // ISigned
@@ -132,7 +132,7 @@ std::optional<long double> PlainDecimalReading(std::string_view text, std::strin
     DecimalState state = DStart;
     std::string normal; // blanks dropped, the separator written as the C locale's "."
     for (const Token& token : Tokens(text, separator)) {
-        state = decimalMoves[state][token.symbol];
+        state = DecimalMoves[state][token.symbol];
         if (token.symbol == DSeparator)
             normal += '.';
         else if (token.symbol != DBlank)
@@ -157,7 +157,7 @@ std::optional<std::int32_t> PlainIntegerReading(std::string_view text) {
     std::size_t digitsFrom = text.size();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const IntegerSymbol symbol = ClassOf(text[i]);
-        const IntegerState next = integerMoves[state][symbol];
+        const IntegerState next = IntegerMoves[state][symbol];
         if (symbol == ISign)
             negative = text[i] == '-';
         if ((next == ILoneZero || next == IDecimal || next == IHex) && digitsFrom == text.size())

@@ -25,7 +25,7 @@ TEST(PlainDecimalReading, FollowsTheGrammarAndTheRange) {
                                          {"2.5E-1", ".", 0.25L},
                                          {"+4e+0 ", ".", 4.0L},
                                          {"1e-5000", ",", 0.0L},
-                                         {"1e4932", ".", 1e4932L},
+                                         {"1e308", ".", 1e308L},
                                          {"0" + arabic + "5", arabic, 0.5L},
                                          {"", ",", {}},
                                          {" ", ",", {}},

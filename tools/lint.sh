@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Static analysis of our own sources: clang-tidy with the root .clang-tidy, then cppcheck.
+#   tools/lint.sh              every folder: model view app cli bench tests fuzz
+#   tools/lint.sh DIR...       only these folders, e.g. tools/lint.sh model view
+# clang-tidy reads the compile database of build/lint (the default preset, configured afresh here)
+# or, for fuzz/, of the fuzz preset; cppcheck reads the sources themselves. Generated moc files
+# are left out. Exits non-zero on any finding of either tool.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+
+dirs=("$@")
+[ ${#dirs[@]} -gt 0 ] || dirs=(model view app cli bench tests fuzz)
+for d in "${dirs[@]}"; do
+    if ! [[ "$d" =~ ^[A-Za-z0-9_]+$ ]] || [ ! -d "$d" ]; then
+        echo "usage: tools/lint.sh [DIR...]; no folder '$d' here" >&2
+        exit 2
+    fi
+done
+
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
+ensure_packages cmake ninja-build clang-tidy-14 cppcheck clang-14 libclang-rt-14-dev
+
+# Configured every time, so that the databases list today's files.
+cmake --preset default -B build/lint >/dev/null
+[[ " ${dirs[*]} " == *" fuzz "* ]] && cmake --preset fuzz >/dev/null
+
+status=0
+for d in "${dirs[@]}"; do
+    db=build/lint
+    [ "$d" = fuzz ] && db=build/fuzz
+    files=()
+    while IFS= read -r f; do files+=("$f"); done < <(find "$d" -name '*.cpp' | sort)
+    [ ${#files[@]} -gt 0 ] || continue
+
+    echo "== clang-tidy $d (${#files[@]} files)"
+    run-clang-tidy-14 -p "$db" -j 2 -quiet "${files[@]/#/$here/}" >"$db/tidy-$d.log" 2>&1 || status=1
+    sed -E 's/\x1b\[[0-9;]*m//g' "$db/tidy-$d.log" | grep -E '^/.*: (warning|error): ' | sort -u || true
+
+    echo "== cppcheck $d"
+    cppcheck --language=c++ --std=c++20 --library=qt --library=googletest \
+        -I model -I view -I app -I cli -I fuzz --enable=warning,performance,portability \
+        --inline-suppr --suppress=missingIncludeSystem --suppressions-list=tools/cppcheck.supp \
+        --error-exitcode=1 -j 2 --quiet \
+        --template='{file}:{line}:{column}: {severity}: {message} [{id}]' "${files[@]}" || status=1
+done
+
+[ $status -eq 0 ] && echo "lint: no findings" || echo "lint: findings above" >&2
+exit $status
