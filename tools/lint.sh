@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis of our own sources: clang-tidy with the root .clang-tidy, then cppcheck.
 #   tools/lint.sh              every folder: model view app cli bench tests fuzz
-#   tools/lint.sh DIR...       only these folders, e.g. tools/lint.sh model view
+#   tools/lint.sh PATH...      only these folders or .cpp files, e.g. tools/lint.sh model view/Canvas.cpp
 # clang-tidy reads the compile database of build/lint (the default preset, configured afresh here)
 # or, for fuzz/, of the fuzz preset; cppcheck reads the sources themselves. Generated moc files
 # are left out. Exits non-zero on any finding of either tool.
@@ -13,8 +13,9 @@ cd "$here"
 dirs=("$@")
 [ ${#dirs[@]} -gt 0 ] || dirs=(model view app cli bench tests fuzz)
 for d in "${dirs[@]}"; do
-    if ! [[ "$d" =~ ^[A-Za-z0-9_]+$ ]] || [ ! -d "$d" ]; then
-        echo "usage: tools/lint.sh [DIR...]; no folder '$d' here" >&2
+    if ! [[ "$d" =~ ^[A-Za-z0-9_][A-Za-z0-9_./-]*$ ]] || [[ "$d" == *..* ]] ||
+        ! { [ -d "$d" ] || [[ -f "$d" && "$d" == *.cpp ]]; }; then
+        echo "usage: tools/lint.sh [PATH...]; no folder or .cpp file '$d' here" >&2
         exit 2
     fi
 done
@@ -25,19 +26,20 @@ ensure_packages cmake ninja-build clang-tidy-14 cppcheck clang-14 libclang-rt-14
 
 # Configured every time, so that the databases list today's files.
 cmake --preset default -B build/lint >/dev/null
-[[ " ${dirs[*]} " == *" fuzz "* ]] && cmake --preset fuzz >/dev/null
+[[ " ${dirs[*]} " == *" fuzz"* ]] && cmake --preset fuzz >/dev/null
 
 status=0
 for d in "${dirs[@]}"; do
     db=build/lint
-    [ "$d" = fuzz ] && db=build/fuzz
+    [ "${d%%/*}" = fuzz ] && db=build/fuzz
+    d=${d%/}
     files=()
     while IFS= read -r f; do files+=("$f"); done < <(find "$d" -name '*.cpp' | sort)
     [ ${#files[@]} -gt 0 ] || continue
 
     echo "== clang-tidy $d (${#files[@]} files)"
-    run-clang-tidy-14 -p "$db" -j 2 -quiet "${files[@]/#/$here/}" >"$db/tidy-$d.log" 2>&1 || status=1
-    sed -E 's/\x1b\[[0-9;]*m//g' "$db/tidy-$d.log" | grep -E '^/.*: (warning|error): ' | sort -u || true
+    run-clang-tidy-14 -p "$db" -j 2 -quiet "${files[@]/#/$here/}" >"$db/tidy.log" 2>&1 || status=1
+    sed -E 's/\x1b\[[0-9;]*m//g' "$db/tidy.log" | grep -E '^/.*: (warning|error): ' | sort -u || true
 
     echo "== cppcheck $d"
     cppcheck --language=c++ --std=c++20 --library=qt --library=googletest \
