@@ -106,7 +106,7 @@ std::vector<TSweepValue> Values(const QCommandLineParser& parser,
 }
 
 QString Path(const QCommandLineParser& parser, const QCommandLineOption& option) {
-    const QString path = parser.value(option);
+    QString path = parser.value(option);
     if (path.isEmpty())
         Refuse(option, "needs a name, not an empty text");
     return path;

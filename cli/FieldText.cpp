@@ -1,7 +1,7 @@
 #include "FieldText.h"
 
+#include <clocale>
 #include <cstdio>
-#include <locale.h>
 
 namespace {
 
@@ -25,7 +25,7 @@ private:
 QByteArray TFieldText::Row(const TGrowthModel& model, std::int32_t y) {
     const TCNumbers numbers;
     QByteArray line;
-    line.reserve(model.GridCols() * 28);
+    line.reserve(static_cast<qsizetype>(model.GridCols()) * 28);
     char value[64];
     for (std::int32_t x = 0; x < model.GridCols(); ++x) {
         const int length = std::snprintf(value, sizeof value, "%.20Le", model.Cells(x, y).Vapour);

@@ -15,7 +15,7 @@ namespace {
 // bookkeeping of the growth step.
 constexpr std::uint64_t CellBytes = sizeof(TCell) + 4 * sizeof(long double) + 16;
 // One 4 x 4 block of 8-bit grey.
-constexpr std::uint64_t PictureBytesPerCell = CellPitch * CellPitch;
+constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
 
 std::optional<std::uint64_t> Multiply(std::uint64_t a, std::uint64_t b) {
     std::uint64_t product = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,6 @@ QFont SheetFont(int pixelSize, bool bold) {
 TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
     const long long pw = static_cast<long long>(CellPitch) * plan.Cols;
     const long long ph = static_cast<long long>(CellPitch) * plan.Rows;
-    picture_ = QSize(static_cast<int>(pw), static_cast<int>(ph));
     const auto columns = static_cast<long long>(plan.Alphas.size());
     const auto rows = static_cast<long long>(plan.Betas.size());
     const long long widthPerTile = (Budget - 2 * Margin - (columns - 1) * Gap) / columns;
@@ -65,22 +65,20 @@ TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
                                     rows;
     const long long longest = std::max(pw, ph);
 
-    long long tw = pw;
-    long long th = ph;
-    if (longest < SmallTile) {
-        long long factor = (SmallTile + longest - 1) / longest;
-        factor = std::min({factor, widthPerTile / pw, heightPerTile / ph});
-        factor = std::max(factor, 1LL);
-        tw = pw * factor;
-        th = ph * factor;
-    } else {
+    const auto [tw, th] = [&]() -> std::pair<long long, long long> {
+        if (longest < SmallTile) {
+            long long factor = (SmallTile + longest - 1) / longest;
+            factor = std::min({factor, widthPerTile / pw, heightPerTile / ph});
+            factor = std::max(factor, 1LL);
+            return {pw * factor, ph * factor};
+        }
         double scale = std::min({1.0, static_cast<double>(widthPerTile) / static_cast<double>(pw),
                                  static_cast<double>(heightPerTile) / static_cast<double>(ph)});
         scale = std::max(
             scale, std::min(1.0, static_cast<double>(MinTile) / static_cast<double>(longest)));
-        tw = std::max(1LL, std::llround(static_cast<double>(pw) * scale));
-        th = std::max(1LL, std::llround(static_cast<double>(ph) * scale));
-    }
+        return {std::max(1LL, std::llround(static_cast<double>(pw) * scale)),
+                std::max(1LL, std::llround(static_cast<double>(ph) * scale))};
+    }();
 
     captionPixels_ = CaptionPixels(tw);
     const long long width = std::max(MinWidth, 2 * Margin + columns * tw + (columns - 1) * Gap);

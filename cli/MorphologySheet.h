@@ -29,7 +29,6 @@ public:
 
 private:
     const TSweepPlan& plan_;
-    QSize picture_;
     QSize tile_;
     QSize sheet_;
     int captionPixels_ = 12;

@@ -39,13 +39,13 @@ std::string Quoted(const QString& path) {
 
 // Qt's platform start-up notes a missing XDG_RUNTIME_DIR, which batch jobs commonly lack; the
 // runner opens no window, so that note is only noise. Every other message passes on.
-QtMessageHandler previousHandler = nullptr;
+QtMessageHandler PreviousHandler = nullptr;
 
 void QuietStartUp(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg &&
         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
         return;
-    previousHandler(type, context, message);
+    PreviousHandler(type, context, message);
 }
 
 // Sweeps caption their sheet, and text needs Qt Gui's fonts. The runner has no window, so it
@@ -58,9 +58,9 @@ std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, ch
     if (mode != TRunnerOptions::TMode::Sweep && mode != TRunnerOptions::TMode::Sheet)
         return std::make_unique<QCoreApplication>(argc, argv);
     argc = 3;
-    previousHandler = qInstallMessageHandler(QuietStartUp);
+    PreviousHandler = qInstallMessageHandler(QuietStartUp);
     auto application = std::make_unique<QGuiApplication>(argc, argv);
-    qInstallMessageHandler(previousHandler);
+    qInstallMessageHandler(PreviousHandler);
     return application;
 }
 

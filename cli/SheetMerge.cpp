@@ -32,7 +32,7 @@ void TSheetMerge::ReadPlan() {
             (where + " holds no " + TSweepPlan::ManifestName() + " of a sweep run with --shard")
                 .toStdString());
     // A manifest this runner wrote is a few hundred kilobytes at most.
-    const QByteArray text = manifest.read(16 * 1024 * 1024);
+    const QByteArray text = manifest.read(qint64{16} * 1024 * 1024);
     try {
         plan_ = TSweepPlan::ReadManifest(text);
     } catch (const std::runtime_error& error) {

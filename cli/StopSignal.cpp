@@ -6,11 +6,11 @@
 
 namespace {
 
-std::atomic<int> received{0};
+std::atomic<int> Received{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from a signal handler");
 
 extern "C" void NoteSignal(int signal) {
-    received.store(signal, std::memory_order_relaxed);
+    Received.store(signal, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -25,11 +25,11 @@ void TStopSignal::Install() {
 }
 
 bool TStopSignal::Requested() {
-    return received.load(std::memory_order_relaxed) != 0;
+    return Received.load(std::memory_order_relaxed) != 0;
 }
 
 void TStopSignal::ExitBySignal() {
-    const int signal = received.load();
+    const int signal = Received.load();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     std::_Exit(128 + signal);

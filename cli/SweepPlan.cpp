@@ -23,7 +23,7 @@ bool TSweepPlan::InShard(std::size_t run, std::int32_t shard) const {
 
 std::vector<std::size_t> TSweepPlan::RunsOfShard(std::int32_t shard) const {
     std::vector<std::size_t> runs;
-    for (std::size_t run = static_cast<std::size_t>(shard - 1); run < RunCount();
+    for (auto run = static_cast<std::size_t>(shard - 1); run < RunCount();
          run += static_cast<std::size_t>(ShardCount))
         runs.push_back(run);
     return runs;
@@ -51,7 +51,8 @@ QByteArray TSweepPlan::CurveRows(std::size_t run,
                                  const std::vector<std::int32_t>& developed) const {
     const std::string prefix = Beta(run).Text + "," + Alpha(run).Text + ",";
     QByteArray rows;
-    rows.reserve(static_cast<qsizetype>(developed.size() * (prefix.size() + 16)));
+    rows.reserve(static_cast<qsizetype>(developed.size()) *
+                 static_cast<qsizetype>(prefix.size() + 16));
     char number[16];
     for (std::size_t i = 0; i < developed.size(); ++i) {
         rows.append(prefix.data(), static_cast<qsizetype>(prefix.size()));
@@ -100,7 +101,7 @@ std::vector<TSweepValue> Texts(const QJsonObject& object, const char* key) {
         throw std::runtime_error(std::string("its \"") + key + "\" is not a list of 1 to " +
                                  std::to_string(TValueList::MaxValues) + " numbers");
     std::vector<TSweepValue> values;
-    for (const QJsonValue& item : array) {
+    for (const auto& item : array) {
         const std::string text = item.toString().toStdString();
         const std::string reason =
             std::string("its \"") + key + "\" holds '" + text + "', not a number's text";

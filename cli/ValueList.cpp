@@ -106,7 +106,7 @@ std::string DecimalText(TInt128 value, std::int64_t exponent) {
     std::string digits;
     for (TInt128 rest = negative ? -value : value; rest > 0; rest /= 10)
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
-    while (digits.back() == '0') {
+    while (!digits.empty() && digits.back() == '0') {
         digits.pop_back();
         ++exponent;
     }
@@ -154,6 +154,7 @@ std::vector<TSweepValue> Range(std::string_view text, std::string_view start, st
     const TInt128 by = Scaled(increment, exponent);
     if ((to > from && by < 0) || (to < from && by > 0))
         throw EUsageError(Quoted(text) + " steps away from its end: the step's sign is wrong");
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): a step of zero was refused above
     const TInt128 intervals = (to - from) / by;
     if (intervals >= static_cast<TInt128>(TValueList::MaxValues))
         throw EUsageError(Quoted(text) + " has more than " + std::to_string(TValueList::MaxValues) +

@@ -104,7 +104,8 @@ TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     // The picture is counted when one is drawn.
     options.PngPath = "p.png";
     EXPECT_THROW(TMemoryBudget::Check(options, lattice), EUsageError);
-    EXPECT_EQ(*TMemoryBudget::RunBytes(1000, 1000, true), lattice + 16u * 1000u * 1000u);
+    EXPECT_EQ(*TMemoryBudget::RunBytes(1000, 1000, true),
+              lattice + std::uint64_t{16} * 1000 * 1000);
 }
 
 TEST(MemoryBudget, CountsNeverWrapAround) {

@@ -13,6 +13,7 @@ namespace {
 
 std::vector<std::string> Texts(const std::vector<TSweepValue>& values) {
     std::vector<std::string> texts;
+    texts.reserve(values.size());
     for (const TSweepValue& value : values)
         texts.push_back(value.Text);
     return texts;
