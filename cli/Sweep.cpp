@@ -41,10 +41,9 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
             result.Outcome = TGrowthRun::TOutcome::Failed;
             result.Error = error.what();
         }
-        {
-            const std::lock_guard lock(mutex);
-            ++done;
-        }
+        // Notified under the lock: once the last run is counted, nothing here is touched again.
+        const std::lock_guard lock(mutex);
+        ++done;
         ended.notify_one();
     };
 
