@@ -28,6 +28,6 @@ static void BM_Tick(benchmark::State& state)
         static_cast<double>(size) * size,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// Whole runs only, so that every stage of a run weighs the same.
-BENCHMARK(BM_Tick)->Arg(101)->Iterations(20 * 500)->Unit(benchmark::kMicrosecond);
+// Whole runs only (20 and 1), so that every stage of a run weighs the same.
+BENCHMARK(BM_Tick)->Arg(101)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tick)->Arg(1001)->Iterations(500)->Unit(benchmark::kMicrosecond);

@@ -54,8 +54,7 @@ void StyleAxis(QValueAxis& axis, bool visible) {
 
 } // namespace
 
-TLineChart::TLineChart(QWidget* parent)
-    : QWidget(parent), chart_(new QChart), view_(nullptr), dataArea_(nullptr), title_(nullptr) {
+TLineChart::TLineChart(QWidget* parent) : QWidget(parent), chart_(new QChart) {
     setFixedSize(ChartWidth, ChartHeight);
     setFocusPolicy(Qt::NoFocus);
     elements_.reserve(MaxElements);

@@ -95,9 +95,9 @@ private:
     void PlaceTitle();
 
     QChart* chart_;
-    QChartView* view_;
-    QGraphicsRectItem* dataArea_;
-    QGraphicsSimpleTextItem* title_;
+    QChartView* view_ = nullptr;
+    QGraphicsRectItem* dataArea_ = nullptr;
+    QGraphicsSimpleTextItem* title_ = nullptr;
     std::array<TLayerAxes, 2> layerAxes_;
     std::array<std::unique_ptr<TChartScale>, 4> scales_;
 

@@ -23,7 +23,7 @@ void PrintTo(const FieldInput& input, std::ostream* out) {
     *out << input.name;
 }
 
-const QString tenThousandDigits = QStringLiteral("0,") + QString(10000, QLatin1Char('1'));
+const QString TenThousandDigits = QStringLiteral("0,") + QString(10000, QLatin1Char('1'));
 
 class FieldInputs : public testing::TestWithParam<FieldInput> {};
 
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldInput{"NegativeDecimal", QStringLiteral("-0,5"), -0.5L, std::nullopt},
         FieldInput{"HugeExponent", QStringLiteral("1e5000"), std::nullopt, std::nullopt},
         FieldInput{"TinyExponent", QStringLiteral("1e-5000"), 0.0L, std::nullopt},
-        FieldInput{"TenThousandDigits", tenThousandDigits, 0.11111111111111111111L, std::nullopt},
+        FieldInput{"TenThousandDigits", TenThousandDigits, 0.11111111111111111111L, std::nullopt},
         FieldInput{"BeyondThe32BitRange", QStringLiteral("2147483648"), 2147483648.0L,
                    std::nullopt},
         FieldInput{"ControlCharacter", QStringLiteral("0,3\t"), std::nullopt, std::nullopt},
