@@ -11,20 +11,31 @@ cd "$here"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales
 )
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 install_missing() {
     local missing=()
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing missing packages: ${missing[*]}" >&2
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing missing packages: ${missing[*]}" >&2
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Tests of text written the same under every locale need one whose decimal separator is a comma.
+ensure_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+    echo "Generating the de_DE.UTF-8 locale for the tests" >&2
+    as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 }
 
 build() {
@@ -48,6 +59,7 @@ case "$job" in
         ;;
     test)
         install_missing
+        ensure_comma_locale
         build
         ctest --preset default
         ;;
