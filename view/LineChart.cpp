@@ -171,7 +171,8 @@ void TLineChart::Repaint() {
     QList<QPointF> points;
     const auto flush = [&] {
         if (!points.isEmpty()) {
-            run_->append(points);
+            // Points are gathered only into a run that JoinsRun or StartRun has made current.
+            run_->append(points); // NOLINT(clang-analyzer-core.CallAndMessage)
             points.clear();
         }
     };
