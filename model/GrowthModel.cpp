@@ -52,7 +52,6 @@ TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows)
     bound_.assign(n, 0.0L);
     free_.assign(n, 0.0L);
     nextFree_.assign(n, 0.0L);
-    nextFreeOverflow_.assign(static_cast<std::size_t>(gridRows), -1);
     rowStateSums_.assign(n, 0);
     receptive_.assign(n, 0);
     rowSumsStamp_.assign(static_cast<std::size_t>(gridRows), 0);
@@ -144,10 +143,11 @@ void TGrowthModel::GrowthSubstep(const VapourReader& supply) {
     for (std::int32_t y = 0; y < rows_; ++y) {
         if (y + 1 < rows_ - 1)
             ClassifyRow(y + 1);
-        if (DiffuseRow(y))
+        const TRowOverflow overflow = DiffuseRow(y);
+        if (overflow.Delta)
             throw EOverflow();
         try {
-            SupplyRow(y, supply);
+            SupplyRow(y, overflow.FirstNextFree, supply);
         } catch (const EConvertError&) {
             DiffuseRemainingRows(y);
             throw;
@@ -160,7 +160,7 @@ void TGrowthModel::DiffuseRemainingRows(std::int32_t afterRow) {
     for (std::int32_t y = afterRow + 1; y < rows_; ++y) {
         if (y + 1 < rows_ - 1)
             ClassifyRow(y + 1);
-        if (DiffuseRow(y))
+        if (DiffuseRow(y).Delta)
             throw EOverflow();
     }
 }
@@ -208,22 +208,25 @@ void TGrowthModel::ClassifyRow(std::int32_t y) {
 
 // With at least three columns and two rows no neighbour can be the cell itself, and every cell
 // takes the same sequence of rounded operations as DiffuseCell, with the columns wrapped once per
-// row instead of per neighbour. Smaller lattices go through DiffuseCell. Returns whether a delta
-// overflowed.
-bool TGrowthModel::DiffuseRow(std::int32_t y) {
-    nextFreeOverflow_[static_cast<std::size_t>(y)] = -1;
+// row instead of per neighbour. Smaller lattices go through DiffuseCell.
+TGrowthModel::TRowOverflow TGrowthModel::DiffuseRow(std::int32_t y) {
     const std::size_t first = Index(0, y);
     const long double* f = &free_[first];
     long double* d = &delta_[first];
     long double* next = &nextFree_[first];
-    bool overflow = false;
+    // Inputs are always finite, so a non-finite result means an operation overflowed. Checked on
+    // the stored bytes: cheaper than comparing on the x87 stack. Columns go in ascending order.
+    TRowOverflow overflow;
+    const auto check = [&](std::int32_t x) {
+        overflow.Delta |= !ExtendedBits(d[x]).IsFinite();
+        if (overflow.FirstNextFree < 0 && !ExtendedBits(next[x]).IsFinite())
+            overflow.FirstNextFree = x;
+    };
     if (cols_ < 3 || rows_ < 2) {
         for (std::int32_t x = 0; x < cols_; ++x) {
             DiffuseCell(x, y);
             next[x] = f[x] + d[x];
-            overflow |= !ExtendedBits(d[x]).IsFinite();
-            if (!ExtendedBits(next[x]).IsFinite())
-                NoteNextFreeOverflow(y, x);
+            check(x);
         }
         return overflow;
     }
@@ -267,29 +270,19 @@ bool TGrowthModel::DiffuseRow(std::int32_t y) {
         s = (fs[xm] - c) * w6 + s;
         d[x] = s;
         next[x] = c + s;
-        // Checked on the stored bytes: cheaper than comparing on the x87 stack.
-        overflow |= !ExtendedBits(d[x]).IsFinite();
-        if (!ExtendedBits(next[x]).IsFinite())
-            NoteNextFreeOverflow(y, x);
+        check(x);
     }
-    // Inputs are always finite, so a non-finite result means an operation overflowed.
     return overflow;
 }
 
-void TGrowthModel::NoteNextFreeOverflow(std::int32_t y, std::int32_t x) {
-    std::int32_t& first = nextFreeOverflow_[static_cast<std::size_t>(y)];
-    if (first < 0 || x < first)
-        first = x;
-}
-
 // Only a receptive cell can hold bound vapour; the others hold exactly zero and get no supply.
-void TGrowthModel::SupplyRow(std::int32_t y, const VapourReader& supply) {
+void TGrowthModel::SupplyRow(std::int32_t y, std::int32_t nextFreeOverflowAt,
+                             const VapourReader& supply) {
     const std::size_t first = Index(0, y);
     long double* bound = &bound_[first];
     const unsigned char* receptive = &receptive_[first];
-    const std::int32_t overflowAt = nextFreeOverflow_[static_cast<std::size_t>(y)];
     for (std::int32_t x = 0; x < cols_; ++x) {
-        if (x == overflowAt)
+        if (x == nextFreeOverflowAt)
             throw EOverflow();
         if (receptive[x] && bound[x] > 0) {
             bound[x] = supply() + bound[x];

@@ -90,10 +90,15 @@ private:
 
     void SumRowStates(std::int32_t y);
     void ClassifyRow(std::int32_t y);
-    bool DiffuseRow(std::int32_t y);
-    void SupplyRow(std::int32_t y, const VapourReader& supply);
+    // What diffusing a row overflowed: a delta (an error of the diffusion pass), or the first
+    // column whose new free part overflowed (an error of the supply pass, raised in its turn).
+    struct TRowOverflow {
+        bool Delta = false;
+        std::int32_t FirstNextFree = -1;
+    };
+    TRowOverflow DiffuseRow(std::int32_t y);
+    void SupplyRow(std::int32_t y, std::int32_t nextFreeOverflowAt, const VapourReader& supply);
     void DiffuseRemainingRows(std::int32_t afterRow);
-    void NoteNextFreeOverflow(std::int32_t y, std::int32_t x);
 
     std::int32_t cols_;
     std::int32_t rows_;
@@ -103,8 +108,6 @@ private:
     std::vector<long double> delta_;
     // The next diffusing part (free + delta), built while neighbours still read the current one.
     std::vector<long double> nextFree_;
-    std::vector<std::int32_t>
-        nextFreeOverflow_;                   // per row: first column whose sum overflowed, or -1
     std::vector<std::int64_t> rowStateSums_; // per cell: State of the cell and its row neighbours
     std::vector<unsigned char> receptive_;
     std::vector<std::uint64_t> rowSumsStamp_; // the sub-step whose row sums a row holds
