@@ -12,6 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales
+    libgif-dev # growth movies
     dpkg-dev # dpkg-shlibdeps, for the Debian package's dependencies
 )
 
