@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 constexpr int MaxDelay = 65535;
 
 // The encoder's hash table and buffers, rounded up.
-constexpr std::uint64_t EncoderBytes = 64 * 1024;
+constexpr std::uint64_t EncoderBytes = std::uint64_t{64} * 1024;
 
 struct TRectangle {
     int Left = 0;
@@ -69,8 +70,8 @@ std::uint64_t TGifMovie::MemoryNeed(int width, int height) {
            static_cast<std::uint64_t>(width) + EncoderBytes;
 }
 
-TGifMovie::TGifMovie(QIODevice& device, int width, int height, int delayCentiseconds)
-    : device_(device), width_(width), height_(height), delay_(delayCentiseconds) {
+TGifMovie::TGifMovie(ByteSink sink, int width, int height, int delayCentiseconds)
+    : sink_(std::move(sink)), width_(width), height_(height), delay_(delayCentiseconds) {
     if (width < 1 || height < 1 || width > MaxSide || height > MaxSide)
         throw std::invalid_argument("a GIF's sides are 1 to 65535 pixels");
     if (delayCentiseconds < 1 || delayCentiseconds > MaxDelay)
@@ -122,16 +123,16 @@ int TGifMovie::Write(GifFileType* gif, const unsigned char* bytes, int length) {
     auto* movie = static_cast<TGifMovie*>(gif->UserData);
     if (!movie->error_.isEmpty())
         return 0;
-    const qint64 written = movie->device_.write(reinterpret_cast<const char*>(bytes), length);
-    if (written != length) {
-        movie->error_ = movie->device_.errorString();
+    if (length < 0 ||
+        !movie->sink_(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))) {
+        movie->error_ = QStringLiteral("the file could not be written");
         return 0;
     }
     return length;
 }
 
 bool TGifMovie::Fail(int gifError) {
-    // A failed write has already put the device's own reason here.
+    // A failed write has already said so here; giflib would only repeat it less clearly.
     if (error_.isEmpty())
         error_ = QString::fromUtf8(GifErrorString(gifError));
     return false;
@@ -140,9 +141,9 @@ bool TGifMovie::Fail(int gifError) {
 bool TGifMovie::AddFrame(const std::uint8_t* pixels, std::ptrdiff_t stride) {
     if (!Ok())
         return false;
-    const TRectangle rectangle =
-        frames_ == 0 ? TRectangle{0, 0, width_, height_}
-                     : ChangedRectangle(pixels, stride, previous_, width_, height_);
+    const TRectangle rectangle = frames_ == 0
+                                     ? TRectangle{0, 0, width_, height_}
+                                     : ChangedRectangle(pixels, stride, previous_, width_, height_);
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;

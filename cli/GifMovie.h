@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QIODevice>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 struct GifFileType;
 
-// An animated GIF of 8-bit grey pictures, written to a device frame by frame. The global palette
-// holds the 256 greys with grey g at index g, so every picture is stored exactly. The movie loops
-// for ever; each frame after the first stores only the rectangle that differs from the frame
+// An animated GIF of 8-bit grey pictures, handed out in pieces as its frames come. The global
+// palette holds the 256 greys with grey g at index g, so every picture is stored exactly. The movie
+// loops for ever; each frame after the first stores only the rectangle that differs from the frame
 // before and leaves the rest in place.
 class TGifMovie {
 public:
@@ -28,15 +28,19 @@ public:
     // frame, one row and the encoder's own tables.
     static std::uint64_t MemoryNeed(int width, int height);
 
+    // Takes the next bytes of the file; false when they could not be written.
+    using ByteSink = std::function<bool(const char* bytes, std::size_t size)>;
+
     // Writes the header and the loop. Throws std::invalid_argument for a side outside 1 to MaxSide
     // or a delay outside 1 to 65535. Check Ok() before adding frames.
-    TGifMovie(QIODevice& device, int width, int height, int delayCentiseconds);
+    TGifMovie(ByteSink sink, int width, int height, int delayCentiseconds);
     ~TGifMovie();
     TGifMovie(const TGifMovie&) = delete;
     TGifMovie& operator=(const TGifMovie&) = delete;
 
     // Appends a picture of width x height grey bytes, rows stride bytes apart. False with
-    // ErrorString set once anything failed; nothing is written after a failure.
+    // ErrorString set once anything failed (the sink, or giflib with its reason); nothing is
+    // written after a failure.
     bool AddFrame(const std::uint8_t* pixels, std::ptrdiff_t stride);
     // Writes the trailer. The movie needs at least one frame. False with ErrorString set.
     bool Finish();
@@ -49,7 +53,7 @@ private:
     static int Write(GifFileType* gif, const unsigned char* bytes, int length);
     bool Fail(int gifError);
 
-    QIODevice& device_;
+    ByteSink sink_;
     int width_;
     int height_;
     int delay_;

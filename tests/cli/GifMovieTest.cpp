@@ -28,16 +28,22 @@ QImage WithPixels(QImage image, const std::vector<QPoint>& points, int grey) {
     return image;
 }
 
+TGifMovie::ByteSink Into(QByteArray& bytes) {
+    return [&bytes](const char* data, std::size_t size) {
+        bytes.append(data, static_cast<qsizetype>(size));
+        return true;
+    };
+}
+
 QByteArray Movie(const std::vector<QImage>& frames, int delay) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    TGifMovie movie(buffer, frames.front().width(), frames.front().height(), delay);
+    QByteArray bytes;
+    TGifMovie movie(Into(bytes), frames.front().width(), frames.front().height(), delay);
     for (const QImage& frame : frames)
         EXPECT_TRUE(movie.AddFrame(frame.constBits(), frame.bytesPerLine()))
             << movie.ErrorString().toStdString();
     EXPECT_TRUE(movie.Finish()) << movie.ErrorString().toStdString();
     EXPECT_EQ(movie.Frames(), static_cast<int>(frames.size()));
-    return buffer.data();
+    return bytes;
 }
 
 std::vector<int> AllGreys() {
@@ -63,7 +69,8 @@ TEST(GifMovie, EveryFrameReadsBackExactly) {
         {"odd width",
          {odd, WithPixels(odd, {{4, 2}}, 1), WithPixels(odd, {{0, 0}, {4, 2}}, 9), odd,
           Picture(5, 3, {3})}},
-        {"wide", {Picture(300, 2, {0, 1, 2}), WithPixels(Picture(300, 2, {0, 1, 2}), {{299, 0}}, 9)}},
+        {"wide",
+         {Picture(300, 2, {0, 1, 2}), WithPixels(Picture(300, 2, {0, 1, 2}), {{299, 0}}, 9)}},
     };
     for (const TSequence& sequence : sequences) {
         SCOPED_TRACE(sequence.Name);
@@ -129,46 +136,33 @@ TEST(GifMovie, FrameDelayFromFramesPerSecond) {
         double Fps;
         std::optional<int> Delay;
     } cases[] = {
-        {25, 4},       {50, 2},         {100, 1},       {200, 1},     {30, 3},
-        {0.5, 200},    {100.0 / 65535, 65535},          {201, std::nullopt},
-        {0.0015, std::nullopt},         {0, std::nullopt}, {-25, std::nullopt},
+        {25, 4},
+        {50, 2},
+        {100, 1},
+        {200, 1},
+        {30, 3},
+        {0.5, 200},
+        {100.0 / 65535, 65535},
+        {201, std::nullopt},
+        {0.0015, std::nullopt},
+        {0, std::nullopt},
+        {-25, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TGifMovie::FrameDelay(c.Fps), c.Delay) << c.Fps;
 }
 
 TEST(GifMovie, RefusesWhatGifCannotHold) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    QByteArray bytes;
     const struct {
         int Width, Height, Delay;
     } refused[] = {{0, 5, 4}, {5, 0, 4}, {65536, 1, 4}, {1, 65536, 4}, {5, 5, 0}, {5, 5, 65536}};
     for (const auto& c : refused)
-        EXPECT_THROW(TGifMovie(buffer, c.Width, c.Height, c.Delay), std::invalid_argument)
+        EXPECT_THROW(TGifMovie(Into(bytes), c.Width, c.Height, c.Delay), std::invalid_argument)
             << c.Width << " x " << c.Height << ", delay " << c.Delay;
-    EXPECT_TRUE(buffer.data().isEmpty());
-    EXPECT_NO_THROW(TGifMovie(buffer, 65535, 1, 65535));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_NO_THROW(TGifMovie(Into(bytes), 65535, 1, 65535));
 }
-
-// A device that takes a fixed number of bytes and then fails as a full disk does.
-class TFullDevice : public QIODevice {
-public:
-    explicit TFullDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64 length) override {
-        if (length > room_) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        room_ -= length;
-        return length;
-    }
-
-private:
-    qint64 room_;
-};
 
 TEST(GifMovie, AFailedWriteIsReportedAndEndsTheMovie) {
     const QImage frame = Picture(40, 30, AllGreys());
@@ -176,21 +170,26 @@ TEST(GifMovie, AFailedWriteIsReportedAndEndsTheMovie) {
     // Room for: nothing, part of the header, part of the first frame, all but the trailer.
     for (const qint64 room : {qint64{0}, qint64{10}, qint64{900}, whole.size() - 1}) {
         SCOPED_TRACE(room);
-        TFullDevice device(room);
-        TGifMovie movie(device, 40, 30, 4);
+        // A sink that takes so many bytes and then fails, as a full disk does.
+        qint64 left = room;
+        TGifMovie movie(
+            [&left](const char*, std::size_t size) {
+                left -= static_cast<qint64>(size);
+                return left >= 0;
+            },
+            40, 30, 4);
         const bool added = movie.AddFrame(frame.constBits(), frame.bytesPerLine()) &&
                            movie.AddFrame(Picture(40, 30, {1}).constBits(), 40);
         EXPECT_FALSE(added && movie.Finish());
         EXPECT_FALSE(movie.Ok());
-        EXPECT_EQ(movie.ErrorString(), "No space left on device");
+        EXPECT_EQ(movie.ErrorString(), "the file could not be written");
         EXPECT_FALSE(movie.AddFrame(frame.constBits(), frame.bytesPerLine()));
     }
 }
 
 TEST(GifMovie, AMovieWithoutFramesIsNotFinished) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    TGifMovie movie(buffer, 3, 3, 4);
+    QByteArray bytes;
+    TGifMovie movie(Into(bytes), 3, 3, 4);
     EXPECT_FALSE(movie.Finish());
     EXPECT_FALSE(movie.ErrorString().isEmpty());
 }
