@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "FloatErrors.h"
+#include "GifMovie.h"
+#include "GrowthModel.h"
 #include "MemoryBudget.h"
 #include "NumberField.h"
 #include "UsageError.h"
@@ -14,6 +16,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -47,6 +50,17 @@ struct TOptionSet {
                            "Write the lattice picture after the last step to FILE "
                            "(default: none). Not in a sweep.",
                            "FILE"};
+    QCommandLineOption Gif{"gif",
+                           "Write a movie of the growth to FILE: an animated GIF of the picture "
+                           "after every N-th step (--every) and after the last, looping "
+                           "(default: none). In a sweep give --gif without FILE: one movie per "
+                           "run beside its picture.",
+                           "FILE"};
+    QCommandLineOption Every{"every", "A movie frame every N steps (default: 1).", "N", "1"};
+    QCommandLineOption Fps{"fps",
+                           "Movie frames per second (default: 25); GIF counts the time between "
+                           "frames in hundredths of a second, so 100 / F is rounded.",
+                           "F", "25"};
     QCommandLineOption Out{"out",
                            "Directory for a sweep's curves.csv, one picture per run and "
                            "sheet.png; created if missing (default: none; a sweep needs it).",
@@ -76,7 +90,7 @@ void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
     parser.addVersionOption();
     for (const QCommandLineOption* option :
          {&set.Cols, &set.Rows, &set.Beta, &set.Alpha, &set.Steps, &set.Curve, &set.Field, &set.Png,
-          &set.Out, &set.JobsOption, &set.Shard, &set.Sheet})
+          &set.Gif, &set.Every, &set.Fps, &set.Out, &set.JobsOption, &set.Shard, &set.Sheet})
         parser.addOption(*option);
 }
 
@@ -133,7 +147,8 @@ void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
     const std::pair<const QCommandLineOption*, QString> outputs[] = {
         {&set.Curve, options.CurvePath},
         {&set.Field, options.FieldPath},
-        {&set.Png, options.PngPath}};
+        {&set.Png, options.PngPath},
+        {&set.Gif, options.GifPath}};
     for (std::size_t i = 0; i < std::size(outputs); ++i)
         for (std::size_t j = 0; j < i; ++j) {
             const QString& a = outputs[j].second;
@@ -150,9 +165,79 @@ void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
         }
 }
 
+// A sweep's "--gif" comes without a file, before another option or at the end, where the parser
+// would take the next option for its value or miss one: it is spelled "--gif=" for the parser.
+// Every other option but help and version takes a value, which is stepped over.
+QStringList SpellMovieOption(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == "--")
+            break;
+        if (argument == "--gif") {
+            const bool alone = i + 1 == arguments.size() ||
+                               (arguments[i + 1].startsWith('-') && arguments[i + 1] != "-");
+            if (alone)
+                arguments[i] = QStringLiteral("--gif=");
+            else
+                ++i;
+            continue;
+        }
+        const bool valueless =
+            argument == "-h" || argument == "--help" || argument == "-v" || argument == "--version";
+        if (argument.startsWith("--") && !argument.contains('=') && !valueless)
+            ++i;
+    }
+    return arguments;
+}
+
+void ParseMovie(const QCommandLineParser& parser, const TOptionSet& set, TRunnerOptions& options,
+                bool sweep) {
+    if (!parser.isSet(set.Gif)) {
+        for (const QCommandLineOption* option : {&set.Every, &set.Fps})
+            if (parser.isSet(*option))
+                Refuse(*option, "is only for a movie, which needs --gif");
+        return;
+    }
+    const QString file = parser.value(set.Gif);
+    if (sweep) {
+        if (!file.isEmpty())
+            Refuse(set.Gif, Quoted(file) + " is one file, but a sweep writes one movie per run "
+                                           "into DIR (--out); give --gif without FILE");
+        options.SweepMovies = true;
+    } else {
+        if (file.isEmpty())
+            Refuse(set.Gif, "needs a FILE; only a sweep takes --gif without one");
+        options.GifPath = file;
+    }
+    options.FrameEvery = Integer(parser, set.Every);
+    if (options.FrameEvery < 1)
+        Refuse(set.Every, Quoted(parser.value(set.Every)) + " is below 1");
+    const QString fpsText = parser.value(set.Fps);
+    double fps = 0;
+    try {
+        fps = static_cast<double>(StrToFloatField(fpsText.toStdString(), "."));
+    } catch (const EConvertError& error) {
+        Refuse(set.Fps, error.what());
+    }
+    const std::optional<int> delay = TGifMovie::FrameDelay(fps);
+    if (!delay)
+        Refuse(set.Fps, Quoted(fpsText) + " is not between 0.0016 and 200: a GIF waits 1 to "
+                                          "65535 hundredths of a second between frames");
+    options.FrameDelay = *delay;
+
+    const std::int64_t width = static_cast<std::int64_t>(options.Cols) * CellPitch;
+    const std::int64_t height = static_cast<std::int64_t>(options.Rows) * CellPitch;
+    if (width > TGifMovie::MaxSide || height > TGifMovie::MaxSide)
+        Refuse(set.Gif, "the picture of --cols " + std::to_string(options.Cols) + " --rows " +
+                            std::to_string(options.Rows) + " is " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels, but a GIF holds at most " +
+                            std::to_string(TGifMovie::MaxSide) + " a side");
+}
+
 } // namespace
 
-TRunnerOptions TCommandLine::Parse(const QStringList& arguments) {
+TRunnerOptions TCommandLine::Parse(const QStringList& givenArguments) {
+    const QStringList arguments = SpellMovieOption(givenArguments);
     QCommandLineParser parser;
     const TOptionSet set;
     AddOptions(parser, set);
@@ -230,8 +315,10 @@ TRunnerOptions TCommandLine::Parse(const QStringList& arguments) {
             options.FieldPath = Path(parser, set.Field);
         if (parser.isSet(set.Png))
             options.PngPath = Path(parser, set.Png);
-        CheckSingleOutputs(set, options);
     }
+    ParseMovie(parser, set, options, sweep);
+    if (!sweep)
+        CheckSingleOutputs(set, options);
 
     TMemoryBudget::Check(options, TMemoryBudget::PhysicalBytes());
     return options;

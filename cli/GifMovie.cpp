@@ -114,6 +114,9 @@ TGifMovie::TGifMovie(ByteSink sink, int width, int height, int delayCentiseconds
 
 TGifMovie::~TGifMovie() {
     if (gif_ != nullptr) {
+        // An unfinished movie writes nothing more: its file may already be gone.
+        if (error_.isEmpty())
+            error_ = QStringLiteral("the movie was not finished");
         int error = 0;
         EGifCloseFile(gif_, &error);
     }

@@ -4,10 +4,16 @@
 #include "LatticePicture.h"
 
 #include <new>
+#include <utility>
 
 TGrowthRun::TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
                        std::int32_t steps)
     : cols_(cols), rows_(rows), beta_(beta), alpha_(alpha), steps_(steps) {}
+
+void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {
+    frameEvery_ = every;
+    onFrame_ = std::move(onFrame);
+}
 
 TGrowthRun::TOutcome TGrowthRun::Run(const StopQuery& stopRequested, const TickSink& onTick,
                                      bool drawPicture) {
@@ -37,20 +43,42 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
         model_->GrowthSubstep(readSupply);
         model_->FreezeCells();
         onTick(tick, model_->CountDeveloped());
+        if (onFrame_ && (tick % frameEvery_ == 0 || tick == steps_)) {
+            DrawPicture(tick);
+            if (!onFrame_(canvas_->Image())) {
+                error_ = "the movie could not be written";
+                return TOutcome::Failed;
+            }
+        }
+    }
+    if (onFrame_ && steps_ == 0) {
+        DrawPicture(0);
+        if (!onFrame_(canvas_->Image())) {
+            error_ = "the movie could not be written";
+            return TOutcome::Failed;
+        }
     }
     if (!drawPicture)
         return TOutcome::Completed;
-
-    TCanvas canvas(PictureWidth(*model_), PictureHeight(*model_));
-    if (canvas.Image().isNull())
-        throw std::bad_alloc();
-    if (steps_ == 0)
-        DrawAllCells(*model_, canvas);
-    else
-        DrawGrowth(*model_, canvas);
-    picture_ = canvas.Image();
+    // The last frame is already the picture after the last tick.
+    if (!onFrame_)
+        DrawPicture(steps_);
+    picture_ = canvas_->Image();
     // Fixed, so that the file does not depend on which Qt application object made it.
     picture_.setDotsPerMeterX(PictureDotsPerMeter);
     picture_.setDotsPerMeterY(PictureDotsPerMeter);
     return TOutcome::Completed;
+}
+
+void TGrowthRun::DrawPicture(std::int32_t tick) {
+    // One canvas for every frame: each pass draws every cell.
+    if (!canvas_) {
+        canvas_.emplace(PictureWidth(*model_), PictureHeight(*model_));
+        if (canvas_->Image().isNull())
+            throw std::bad_alloc();
+    }
+    if (tick == 0)
+        DrawAllCells(*model_, *canvas_);
+    else
+        DrawGrowth(*model_, *canvas_);
 }

@@ -26,8 +26,15 @@ public:
     // Asked before every tick; true ends the run as interrupted.
     using StopQuery = std::function<bool()>;
 
+    // Called with the picture after every every-th tick and after the last one (with no ticks,
+    // the reset's picture); false ends the run as failed.
+    using FrameSink = std::function<bool(const QImage& picture)>;
+
     TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
                std::int32_t steps);
+
+    // Asks for the frames of a movie; every is 1 or more.
+    void SetFrames(std::int32_t every, FrameSink onFrame);
 
     // With drawPicture, a completed run also has its picture: the growth greys after the last
     // tick, or the reset's picture when there are no ticks.
@@ -41,13 +48,18 @@ public:
 
 private:
     TOutcome Grow(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
+    // The picture of the model as it stands: the reset's greys before the first tick.
+    void DrawPicture(std::int32_t tick);
 
     std::int32_t cols_;
     std::int32_t rows_;
     long double beta_;
     long double alpha_;
     std::int32_t steps_;
+    std::int32_t frameEvery_ = 0;
+    FrameSink onFrame_;
     std::unique_ptr<TGrowthModel> model_;
+    std::optional<TCanvas> canvas_;
     QImage picture_;
     std::string error_;
 };

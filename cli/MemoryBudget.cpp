@@ -1,5 +1,6 @@
 #include "MemoryBudget.h"
 
+#include "GifMovie.h"
 #include "GrowthModel.h"
 #include "UsageError.h"
 
@@ -66,7 +67,8 @@ std::uint64_t TMemoryBudget::PhysicalBytes() {
 
 void TMemoryBudget::Check(const TRunnerOptions& options, std::uint64_t physicalBytes) {
     const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
-    const bool withPicture = sweep || !options.PngPath.isEmpty();
+    const bool movies = options.SweepMovies || !options.GifPath.isEmpty();
+    const bool withPicture = sweep || !options.PngPath.isEmpty() || movies;
     const std::string what =
         "--cols " + std::to_string(options.Cols) + " --rows " + std::to_string(options.Rows);
     // The picture's sides are pixel counts in a signed 32-bit int.
@@ -77,6 +79,10 @@ void TMemoryBudget::Check(const TRunnerOptions& options, std::uint64_t physicalB
 
     std::optional<std::uint64_t> bytes =
         TMemoryBudget::RunBytes(options.Cols, options.Rows, withPicture);
+    // A movie keeps the frame before the one it stores; its sides are at most 65535 pixels.
+    if (movies && options.Cols <= maxSide && options.Rows <= maxSide)
+        bytes =
+            Add(bytes, TGifMovie::MemoryNeed(options.Cols * CellPitch, options.Rows * CellPitch));
     if (sweep) {
         // Runs at the same time each hold a lattice; every run keeps its curve, and in a whole
         // sweep its tile of the sheet, no larger than its picture.

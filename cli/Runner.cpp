@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "FieldText.h"
+#include "GifMovie.h"
 #include "GrowthRun.h"
 #include "MemoryBudget.h"
 #include "MorphologySheet.h"
@@ -16,10 +17,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,20 @@ std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, ch
 
 bool WritePicture(const QImage& picture, TOutputFile& file) {
     return picture.save(&file.Device(), "PNG");
+}
+
+TGifMovie::ByteSink GifSink(TOutputFile& file) {
+    return [&file](const char* bytes, std::size_t size) {
+        return file.Device().write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    };
+}
+
+// The file's own reason when writing it failed, otherwise the encoder's.
+std::string MovieError(const TGifMovie& movie, TOutputFile& file) {
+    const auto* device = qobject_cast<const QFileDevice*>(&file.Device());
+    if (device != nullptr && device->error() != QFileDevice::NoError)
+        return device->errorString().toStdString();
+    return movie.ErrorString().toStdString();
 }
 
 } // namespace
@@ -117,12 +134,15 @@ int TRunner::RunSingle(const TRunnerOptions& options) {
     TOutputFile curve(options.CurvePath);
     std::unique_ptr<TOutputFile> field;
     std::unique_ptr<TOutputFile> png;
+    std::unique_ptr<TOutputFile> gif;
     if (!options.FieldPath.isEmpty())
         field = std::make_unique<TOutputFile>(options.FieldPath);
     if (!options.PngPath.isEmpty())
         png = std::make_unique<TOutputFile>(options.PngPath);
+    if (!options.GifPath.isEmpty())
+        gif = std::make_unique<TOutputFile>(options.GifPath);
     std::vector<TOutputFile*> outputs{&curve};
-    for (TOutputFile* output : {field.get(), png.get()})
+    for (TOutputFile* output : {field.get(), png.get(), gif.get()})
         if (output)
             outputs.push_back(output);
     for (TOutputFile* output : outputs)
@@ -136,6 +156,14 @@ int TRunner::RunSingle(const TRunnerOptions& options) {
     TProgress progress("steps", options.Steps, stderr, TProgress::StandardErrorIsTerminal());
     TGrowthRun run(options.Cols, options.Rows, options.Betas.front().Value,
                    options.Alphas.front().Value, options.Steps);
+    std::unique_ptr<TGifMovie> movie;
+    if (gif) {
+        movie = std::make_unique<TGifMovie>(GifSink(*gif), options.Cols * CellPitch,
+                                            options.Rows * CellPitch, options.FrameDelay);
+        run.SetFrames(options.FrameEvery, [&movie](const QImage& picture) {
+            return movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+        });
+    }
     char line[32];
     const TGrowthRun::TOutcome outcome = run.Run(
         TStopSignal::Requested,
@@ -160,7 +188,10 @@ int TRunner::RunSingle(const TRunnerOptions& options) {
                 output->Cancel();
         if (!curve.Commit())
             Say("cannot write " + Quoted(curve.Path()) + ": " + curve.ErrorString().toStdString());
-        Say(run.Error());
+        if (movie && !movie->Ok())
+            Say("cannot write " + Quoted(gif->Path()) + ": " + MovieError(*movie, *gif));
+        else
+            Say(run.Error());
         return 1;
     }
 
@@ -169,6 +200,10 @@ int TRunner::RunSingle(const TRunnerOptions& options) {
         written = TFieldText::Write(run.Model(), field->Device()) && written;
     if (png)
         written = WritePicture(run.Picture(), *png) && written;
+    if (movie && !movie->Finish()) {
+        Say("cannot write " + Quoted(gif->Path()) + ": " + MovieError(*movie, *gif));
+        written = false;
+    }
     if (TStopSignal::Requested()) {
         for (TOutputFile* output : outputs)
             output->Cancel();
@@ -228,23 +263,70 @@ int TRunner::RunSweep(const TRunnerOptions& options) {
     TSweep sweep(plan, options.ShardIndex, options.Jobs);
     TProgress progress("runs done", static_cast<std::int64_t>(sweep.Runs().size()), stderr,
                        TProgress::StandardErrorIsTerminal());
+    // Each run's movie is written while it grows, on its worker thread, into its own slot.
+    struct TRunMovie {
+        std::unique_ptr<TOutputFile> File;
+        std::unique_ptr<TGifMovie> Movie;
+        // Drops what is left, the movie before the file it writes to.
+        void Drop() {
+            Movie.reset();
+            File.reset();
+        }
+    };
+    std::vector<TRunMovie> movies(options.SweepMovies ? plan.RunCount() : 0);
+    const auto prepare = [&](std::size_t run, TGrowthRun& growth) {
+        TRunMovie& slot = movies[run];
+        slot.File = std::make_unique<TOutputFile>(dir.filePath(plan.MovieName(run)));
+        if (!slot.File->Open())
+            throw std::runtime_error("cannot write " + Quoted(slot.File->Path()) + ": " +
+                                     slot.File->ErrorString().toStdString());
+        slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), plan.Cols * CellPitch,
+                                                 plan.Rows * CellPitch, options.FrameDelay);
+        growth.SetFrames(options.FrameEvery, [&slot](const QImage& picture) {
+            return slot.Movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+        });
+    };
     sweep.Execute(
         [&](std::size_t run, TGrowthRun& growth, TSweep::TRunResult& result) {
-            if (result.Outcome != TGrowthRun::TOutcome::Completed)
+            TRunMovie* movie = movies.empty() ? nullptr : &movies[run];
+            if (result.Outcome == TGrowthRun::TOutcome::Failed && movie && movie->Movie &&
+                !movie->Movie->Ok())
+                result.Error = "cannot write " + Quoted(movie->File->Path()) + ": " +
+                               MovieError(*movie->Movie, *movie->File);
+            if (result.Outcome != TGrowthRun::TOutcome::Completed) {
+                if (movie)
+                    movie->Drop(); // a half-written movie is not kept
                 return;
-            // A finished run's picture is complete, so it is kept even when a stop is asked for.
+            }
+            // A finished run's picture and movie are complete, so they are kept even when a stop
+            // is asked for.
             TOutputFile file(dir.filePath(plan.PictureName(run)));
             if (!file.Open() || !WritePicture(growth.Picture(), file) || !file.Commit()) {
                 result.Outcome = TGrowthRun::TOutcome::Failed;
                 result.Error =
                     "cannot write " + Quoted(file.Path()) + ": " + file.ErrorString().toStdString();
+                if (movie)
+                    movie->Drop();
                 return;
+            }
+            if (movie) {
+                const bool finished = movie->Movie->Finish();
+                if (!finished || !movie->File->Commit()) {
+                    result.Outcome = TGrowthRun::TOutcome::Failed;
+                    result.Error = "cannot write " + Quoted(movie->File->Path()) + ": " +
+                                   (finished ? movie->File->ErrorString().toStdString()
+                                             : MovieError(*movie->Movie, *movie->File));
+                }
+                movie->Drop();
+                if (!finished)
+                    return;
             }
             if (drawSheet)
                 result.Tile = sheet.Tile(growth.Picture());
         },
         TStopSignal::Requested,
-        [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); });
+        [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); },
+        options.SweepMovies ? TSweep::RunPreparer(prepare) : TSweep::RunPreparer());
     progress.Finish();
 
     if (TStopSignal::Requested()) {

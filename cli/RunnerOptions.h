@@ -24,6 +24,12 @@ struct TRunnerOptions {
     QString FieldPath;
     QString PngPath;
 
+    // Growth movies: a single run's GIF (empty: none), or in a sweep one beside each picture.
+    QString GifPath;
+    bool SweepMovies = false;
+    std::int32_t FrameEvery = 1;
+    int FrameDelay = 4; // hundredths of a second between frames
+
     // A sweep; ShardCount 1 is the whole sweep.
     QString OutDir;
     int Jobs = 1;

@@ -12,7 +12,7 @@ TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs)
     : plan_(plan), jobs_(jobs), runs_(plan.RunsOfShard(shard)) {}
 
 void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
-                     const ProgressSink& onProgress) {
+                     const ProgressSink& onProgress, const RunPreparer& prepare) {
     results_.assign(plan_.RunCount(), TRunResult{});
     std::mutex mutex;
     std::condition_variable ended;
@@ -28,6 +28,8 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
                 TGrowthRun growth(plan_.Cols, plan_.Rows, plan_.Beta(run).Value,
                                   plan_.Alpha(run).Value, plan_.Steps);
                 result.Developed.reserve(static_cast<std::size_t>(plan_.Steps));
+                if (prepare)
+                    prepare(run, growth);
                 result.Outcome = growth.Run(
                     stopRequested,
                     [&](std::int32_t, std::int32_t developed) {

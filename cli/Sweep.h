@@ -26,13 +26,16 @@ public:
     // Called on the run's worker thread once the run has ended, to write and keep what it made.
     // It may turn the result into a failure.
     using RunFinisher = std::function<void(std::size_t run, TGrowthRun& growth, TRunResult&)>;
+    // Called on the run's worker thread before the run starts, to ask it for more than its
+    // curve and picture.
+    using RunPreparer = std::function<void(std::size_t run, TGrowthRun& growth)>;
     // Called on the calling thread now and then with the number of runs ended.
     using ProgressSink = std::function<void(std::size_t done)>;
 
     TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs);
 
     void Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
-                 const ProgressSink& onProgress);
+                 const ProgressSink& onProgress, const RunPreparer& prepare = {});
 
     const std::vector<std::size_t>& Runs() const { return runs_; }
     // Indexed by run; runs outside the shard are left with Ran false.

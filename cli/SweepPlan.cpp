@@ -33,6 +33,10 @@ QString TSweepPlan::PictureName(std::size_t run) const {
     return QString::fromStdString("beta=" + Beta(run).Text + "_alpha=" + Alpha(run).Text + ".png");
 }
 
+QString TSweepPlan::MovieName(std::size_t run) const {
+    return QString::fromStdString("beta=" + Beta(run).Text + "_alpha=" + Alpha(run).Text + ".gif");
+}
+
 QString TSweepPlan::CurvesName(std::int32_t shard, std::int32_t shardCount) {
     if (shardCount == 1)
         return QStringLiteral("curves.csv");

@@ -31,6 +31,7 @@ public:
     std::vector<std::size_t> RunsOfShard(std::int32_t shard) const;
 
     QString PictureName(std::size_t run) const;
+    QString MovieName(std::size_t run) const;
     static QString CurvesName(std::int32_t shard, std::int32_t shardCount);
     static QString ManifestName();
 
