@@ -54,6 +54,26 @@ TRectangle ChangedRectangle(const std::uint8_t* pixels, std::ptrdiff_t stride,
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// A grey that no changed pixel of the rectangle takes, to stand for "as before" in the pixels
+// that did not change: long runs of one index pack well. Empty when every grey is taken.
+std::optional<int> UnusedGrey(const std::uint8_t* pixels, std::ptrdiff_t stride,
+                              const std::vector<std::uint8_t>& previous, int width,
+                              const TRectangle& rectangle) {
+    std::array<bool, 256> used{};
+    for (int y = rectangle.Top; y < rectangle.Top + rectangle.Height; ++y) {
+        const std::uint8_t* now = pixels + y * stride;
+        const std::uint8_t* before =
+            previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = rectangle.Left; x < rectangle.Left + rectangle.Width; ++x)
+            if (now[x] != before[x])
+                used[now[x]] = true;
+    }
+    for (std::size_t g = 0; g < used.size(); ++g)
+        if (!used[g])
+            return static_cast<int>(g);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> TGifMovie::FrameDelay(double framesPerSecond) {
@@ -148,11 +168,14 @@ bool TGifMovie::AddFrame(const std::uint8_t* pixels, std::ptrdiff_t stride) {
                                      ? TRectangle{0, 0, width_, height_}
                                      : ChangedRectangle(pixels, stride, previous_, width_, height_);
 
+    const std::optional<int> unchanged =
+        frames_ == 0 ? std::nullopt : UnusedGrey(pixels, stride, previous_, width_, rectangle);
+
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay_;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = unchanged.value_or(NO_TRANSPARENT_COLOR);
     GifByteType extension[4];
     const auto length = static_cast<int>(EGifGCBToExtension(&control, extension));
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, length, extension) == GIF_ERROR ||
@@ -161,8 +184,16 @@ bool TGifMovie::AddFrame(const std::uint8_t* pixels, std::ptrdiff_t stride) {
         return Fail(gif_->Error);
     for (int y = rectangle.Top; y < rectangle.Top + rectangle.Height; ++y) {
         // giflib takes a mutable line.
-        std::memcpy(row_.data(), pixels + y * stride + rectangle.Left,
-                    static_cast<std::size_t>(rectangle.Width));
+        const std::uint8_t* now = pixels + y * stride + rectangle.Left;
+        std::memcpy(row_.data(), now, static_cast<std::size_t>(rectangle.Width));
+        if (unchanged) {
+            const std::uint8_t* before =
+                previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                rectangle.Left;
+            for (int x = 0; x < rectangle.Width; ++x)
+                if (now[x] == before[x])
+                    row_[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(*unchanged);
+        }
         if (EGifPutLine(gif_, row_.data(), rectangle.Width) == GIF_ERROR)
             return Fail(gif_->Error);
     }

@@ -53,6 +53,12 @@ std::vector<int> AllGreys() {
     return greys;
 }
 
+std::vector<int> Shifted(std::vector<int> greys) {
+    for (int& grey : greys)
+        grey = (grey + 1) % 256;
+    return greys;
+}
+
 struct TSequence {
     const char* Name;
     std::vector<QImage> Frames;
@@ -66,6 +72,8 @@ TEST(GifMovie, EveryFrameReadsBackExactly) {
         {"one pixel", {Picture(1, 1, {200})}},
         {"one pixel changing", {Picture(1, 1, {0}), Picture(1, 1, {255}), Picture(1, 1, {255})}},
         {"every grey", {greys, Picture(16, 16, {0}), greys}},
+        // Every pixel changes and every grey is taken: none is left to mean "unchanged".
+        {"every grey changing", {Picture(16, 16, Shifted(AllGreys())), greys}},
         {"odd width",
          {odd, WithPixels(odd, {{4, 2}}, 1), WithPixels(odd, {{0, 0}, {4, 2}}, 9), odd,
           Picture(5, 3, {3})}},
@@ -94,22 +102,28 @@ TEST(GifMovie, StoresOnlyTheRectangleThatChanged) {
     struct TCase {
         const char* Name;
         std::vector<QPoint> Changed;
+        int Grey; // of the changed pixels
         QRect Stored;
+        int Transparent; // the first grey no changed pixel takes
     };
     const TCase cases[] = {
-        {"nothing", {}, QRect(0, 0, 1, 1)},
-        {"one pixel", {{3, 2}}, QRect(3, 2, 1, 1)},
-        {"the corners", {{0, 0}, {6, 4}}, QRect(0, 0, 7, 5)},
-        {"a diagonal pair", {{5, 1}, {2, 3}}, QRect(2, 1, 4, 3)},
-        {"the last column", {{6, 0}, {6, 3}}, QRect(6, 0, 1, 4)},
+        {"nothing", {}, 99, QRect(0, 0, 1, 1), 0},
+        {"one pixel", {{3, 2}}, 99, QRect(3, 2, 1, 1), 0},
+        {"one pixel to black", {{3, 2}}, 0, QRect(3, 2, 1, 1), 1},
+        {"the corners", {{0, 0}, {6, 4}}, 0, QRect(0, 0, 7, 5), 1},
+        {"a diagonal pair", {{5, 1}, {2, 3}}, 99, QRect(2, 1, 4, 3), 0},
+        {"the last column", {{6, 0}, {6, 3}}, 99, QRect(6, 0, 1, 4), 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TDecodedGif decoded = DecodeGif(Movie({base, WithPixels(base, c.Changed, 99)}, 4));
+        const TDecodedGif decoded =
+            DecodeGif(Movie({base, WithPixels(base, c.Changed, c.Grey)}, 4));
         ASSERT_EQ(decoded.Error, "");
         ASSERT_EQ(decoded.Stored.size(), 2u);
         EXPECT_EQ(decoded.Stored[0], QRect(0, 0, 7, 5));
         EXPECT_EQ(decoded.Stored[1], c.Stored);
+        EXPECT_EQ(decoded.Transparent[0], -1);
+        EXPECT_EQ(decoded.Transparent[1], c.Transparent);
     }
 }
 

@@ -80,6 +80,7 @@ TDecodedGif DecodeGif(const QByteArray& bytes) {
         decoded.Stored.emplace_back(desc.Left, desc.Top, desc.Width, desc.Height);
         decoded.Delays.push_back(control.DelayTime);
         decoded.Disposals.push_back(control.DisposalMode);
+        decoded.Transparent.push_back(control.TransparentColor);
     }
     DGifCloseFile(gif, &error);
     return decoded;

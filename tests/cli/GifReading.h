@@ -21,6 +21,7 @@ struct TDecodedGif {
     std::vector<QRect> Stored;
     std::vector<int> Delays;
     std::vector<int> Disposals;
+    std::vector<int> Transparent; // the transparent index, or -1
     // False when any palette entry used is not a grey (equal channels).
     bool Grey = true;
 };
