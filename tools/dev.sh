@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales
     libgif-dev # growth movies
     dpkg-dev # dpkg-shlibdeps, for the Debian package's dependencies
+    pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib # the Python module
 )
 
 as_root() {

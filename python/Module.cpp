@@ -1,0 +1,170 @@
+#include "NumberArgument.h"
+#include "PyLattice.h"
+#include "Runs.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+constexpr const char* ModuleDoc =
+    R"(Snow-crystal growth on a lattice of vapour cells, exact and fast.
+
+The same engine as the frostbloom desktop program and the frostbloom-run runner: every cell
+holds vapour as an 80-bit extended real (numpy.longdouble), and a tick is the growth step
+and freezing, exactly as there.
+
+    lat = frostbloom.Lattice(cols=101, rows=101, beta="0.3")
+    curve = lat.step(alpha="0.002", n=500)   # developed cells after each tick
+    lat.vapour, lat.frozen
+
+    frostbloom.run(beta="0.35", alpha="0.003", steps=800)
+    frostbloom.sweep(["0.3", "0.35"], ["0.001", "0.002"], steps=500)
+
+Numbers (beta, alpha) are taken exactly: a str is read as the runner reads its options
+(optional blanks and sign, digits with "." as decimal separator, optional exponent) and gives
+the extended value nearest to the decimal; a numpy.longdouble is used bit for bit; a float is
+used as exactly the double it is (0.3 as a float is not the value of "0.3"); an int as its
+decimal text. A text that does not convert raises ValueError with the runner's message.
+
+A tick that overflows raises FloatingPointError ("Floating point overflow" or "Invalid floating
+point operation"); its attribute developed holds the counts of the ticks completed before it.
+Ctrl-C stops a long step between two ticks with KeyboardInterrupt.)";
+
+constexpr const char* LatticeDoc = R"(A lattice of cols x rows cells on a torus, reset and seeded.
+
+Every cell holds the background vapour beta and is not frozen, except the seed at the centre
+(column round(cols / 2), row round(rows / 2), halves to even), which is frozen with vapour 1.
+beta is a str, numpy.longdouble or float, taken exactly (see help(frostbloom)).
+lattice is "square", each cell with eight neighbours.
+
+Ticks run without the GIL, so other Python threads go on meanwhile; the lattice serialises its
+own use, so sharing one between threads is safe.)";
+
+constexpr const char* StepDoc = R"(Grows the crystal by n ticks with the supply alpha.
+
+Returns the number of developed (frozen) cells after each tick, an int64 array of n. alpha is a str,
+numpy.longdouble or float, taken exactly; a text that does not convert raises ValueError before
+any tick runs.
+
+A tick that fails raises FloatingPointError with the engine's message, after the ticks before
+it have completed; the exception's attribute developed holds their counts, and the lattice is
+left as the failing tick leaves it: a growth step that fails changes no cell, a freezing pass
+that fails has written the cells before the failing one in row order. Ctrl-C raises
+KeyboardInterrupt between two ticks, the lattice whole at the last completed tick.)";
+
+constexpr const char* RunDoc = R"(One run from the reset through steps ticks.
+
+Returns the number of developed cells after each tick, the same as frostbloom-run --curve for
+the same arguments. Errors as for Lattice.step.)";
+
+constexpr const char* SweepDoc = R"(Every combination of betas and alphas, each run on its own.
+
+betas and alphas are sequences of numbers (str, numpy.longdouble or float, taken exactly). The
+curves come as one int64 array shaped (len(betas), len(alphas), steps): curves[i, j] is exactly
+run(beta=betas[i], alpha=alphas[j], ...). The runs are spread over jobs threads (default: all
+cores) with the GIL released.
+
+If any run fails, the others still finish, and FloatingPointError names the first failing run
+in that order ("beta=... alpha=...: message"); its attribute developed holds all the curves,
+with -1 after a failed run's last completed tick. Ctrl-C raises KeyboardInterrupt once the
+running ticks end.)";
+
+// A name for a number argument in messages: its text, or what Python prints for it.
+std::string ArgumentName(const py::handle& value) {
+    if (py::isinstance<py::str>(value))
+        return value.cast<std::string>();
+    return py::str(value).cast<std::string>();
+}
+
+void NumberList(const py::iterable& values, const char* name, std::vector<long double>& numbers,
+                std::vector<std::string>& names) {
+    if (py::isinstance<py::str>(values))
+        throw py::type_error(std::string(name) + ": expected a sequence of numbers, not one str");
+    std::size_t i = 0;
+    for (const py::handle value : values) {
+        numbers.push_back(NumberArgument(value, std::string(name) + "[" + std::to_string(i) + "]"));
+        names.push_back(ArgumentName(value));
+        ++i;
+    }
+}
+
+py::object LongDouble(long double value) {
+    py::array_t<long double> scalar(std::vector<py::ssize_t>{});
+    *scalar.mutable_data() = value;
+    return scalar[py::tuple()];
+}
+
+} // namespace
+
+PYBIND11_MODULE(frostbloom, m) {
+    m.doc() = ModuleDoc;
+
+    py::class_<TPyLattice>(m, "Lattice", LatticeDoc)
+        .def(py::init([](std::int32_t cols, std::int32_t rows, const py::object& beta,
+                         const std::string& lattice) {
+                 const long double background = NumberArgument(beta, "beta");
+                 const py::gil_scoped_release release;
+                 return std::make_unique<TPyLattice>(cols, rows, background, lattice);
+             }),
+             "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "lattice"_a = "square")
+        .def(
+            "step",
+            [](TPyLattice& self, const py::object& alpha, std::int64_t n) {
+                return self.Step(NumberArgument(alpha, "alpha"), n);
+            },
+            "alpha"_a = "0.002", "n"_a = 1, StepDoc)
+        .def_property_readonly("cols", &TPyLattice::Cols, "Number of columns.")
+        .def_property_readonly("rows", &TPyLattice::Rows, "Number of rows.")
+        .def_property_readonly("lattice", &TPyLattice::Kind, "The kind of lattice: \"square\".")
+        .def_property_readonly(
+            "beta", [](const TPyLattice& self) { return LongDouble(self.Beta()); },
+            "The background vapour of the reset, as numpy.longdouble.")
+        .def_property_readonly("tick", &TPyLattice::Tick,
+                               "Ticks completed since the reset (a failed tick does not count).")
+        .def_property_readonly("developed", &TPyLattice::Developed,
+                               "Number of developed (frozen) cells now.")
+        .def_property_readonly("vapour", &TPyLattice::Vapour,
+                               "Every cell's vapour, shape (rows, cols), dtype numpy.longdouble: "
+                               "the exact 80-bit values. A copy, taken now.")
+        .def_property_readonly(
+            "frozen", &TPyLattice::Frozen,
+            "Whether each cell is developed (frozen), shape (rows, cols), dtype bool. A copy.")
+        .def("__repr__", [](const TPyLattice& self) {
+            return "<frostbloom.Lattice " + std::to_string(self.Cols()) + " x " +
+                   std::to_string(self.Rows()) + " " + self.Kind() + ">";
+        });
+
+    m.def(
+        "run",
+        [](std::int32_t cols, std::int32_t rows, const py::object& beta, const py::object& alpha,
+           std::int64_t steps, const std::string& lattice) {
+            return RunOnce(cols, rows, NumberArgument(beta, "beta"), NumberArgument(alpha, "alpha"),
+                           steps, lattice);
+        },
+        "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "alpha"_a = "0.002", "steps"_a = 500,
+        "lattice"_a = "square", RunDoc);
+
+    m.def(
+        "sweep",
+        [](const py::iterable& betas, const py::iterable& alphas, std::int64_t steps,
+           std::optional<int> jobs, std::int32_t cols, std::int32_t rows,
+           const std::string& lattice) {
+            std::vector<long double> betaValues;
+            std::vector<long double> alphaValues;
+            std::vector<std::string> betaNames;
+            std::vector<std::string> alphaNames;
+            NumberList(betas, "betas", betaValues, betaNames);
+            NumberList(alphas, "alphas", alphaValues, alphaNames);
+            return RunSweep(betaValues, betaNames, alphaValues, alphaNames, cols, rows, steps,
+                            lattice, jobs);
+        },
+        "betas"_a, "alphas"_a, "steps"_a = 500, "jobs"_a = py::none(), "cols"_a = 101,
+        "rows"_a = 101, "lattice"_a = "square", SweepDoc);
+}

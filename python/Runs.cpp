@@ -1,0 +1,126 @@
+#include "Runs.h"
+
+#include "PyLattice.h"
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace py = pybind11;
+
+namespace {
+
+struct TSweepRun {
+    std::vector<std::int64_t> Counts;
+    std::optional<std::string> Failure;
+};
+
+} // namespace
+
+py::object RunOnce(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
+                   std::int64_t steps, const std::string& lattice) {
+    if (steps < 0)
+        throw py::value_error("steps: " + std::to_string(steps) + " is negative");
+    std::unique_ptr<TPyLattice> run;
+    {
+        const py::gil_scoped_release release;
+        run = std::make_unique<TPyLattice>(cols, rows, beta, lattice);
+    }
+    return run->Step(alpha, steps);
+}
+
+py::object RunSweep(const std::vector<long double>& betas,
+                    const std::vector<std::string>& betaNames,
+                    const std::vector<long double>& alphas,
+                    const std::vector<std::string>& alphaNames, std::int32_t cols,
+                    std::int32_t rows, std::int64_t steps, const std::string& lattice,
+                    std::optional<int> jobs) {
+    if (steps < 0)
+        throw py::value_error("steps: " + std::to_string(steps) + " is negative");
+    if (jobs && *jobs < 1)
+        throw py::value_error("jobs: " + std::to_string(*jobs) + " is below 1");
+    TPyLattice::CheckShape(cols, rows, lattice); // once, before any thread starts
+
+    const std::size_t runCount = betas.size() * alphas.size();
+    std::vector<TSweepRun> results(runCount);
+    const int threadCount = static_cast<int>(std::min<std::size_t>(
+        runCount, jobs ? *jobs : std::max(1U, std::thread::hardware_concurrency())));
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    int running = threadCount;
+    std::exception_ptr fault; // what no run can report as its own failure, such as memory
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release release;
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(threadCount));
+        for (int t = 0; t < threadCount; ++t)
+            workers.emplace_back([&] {
+                for (std::size_t run = next++; run < runCount && !stop; run = next++) {
+                    try {
+                        TPyLattice grown(cols, rows, betas[run / alphas.size()], lattice);
+                        results[run].Failure = grown.Grow(
+                            alphas[run % alphas.size()], steps, [&stop] { return stop.load(); },
+                            results[run].Counts);
+                    } catch (...) {
+                        const std::lock_guard lock(doneMutex);
+                        if (!fault)
+                            fault = std::current_exception();
+                        stop = true;
+                    }
+                }
+                const std::lock_guard lock(doneMutex);
+                --running;
+                doneSignal.notify_all();
+            });
+        std::unique_lock lock(doneMutex);
+        while (running > 0) {
+            // Ctrl-C reaches Python only on this thread, and only with the GIL.
+            doneSignal.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            if (!interrupted) {
+                const py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    stop = true;
+                }
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    if (fault)
+        std::rethrow_exception(fault);
+
+    py::array_t<std::int64_t> curves({static_cast<py::ssize_t>(betas.size()),
+                                      static_cast<py::ssize_t>(alphas.size()),
+                                      static_cast<py::ssize_t>(steps)});
+    std::int64_t* out = curves.mutable_data();
+    std::optional<std::string> firstFailure;
+    for (std::size_t run = 0; run < runCount; ++run) {
+        const std::vector<std::int64_t>& counts = results[run].Counts;
+        // A failed run's curve ends at its last completed tick; -1 marks the ticks it never ran.
+        std::fill(std::copy(counts.begin(), counts.end(), out), out + steps, -1);
+        out += steps;
+        if (results[run].Failure && !firstFailure)
+            firstFailure = "beta=" + betaNames[run / alphas.size()] +
+                           " alpha=" + alphaNames[run % alphas.size()] + ": " +
+                           *results[run].Failure;
+    }
+    if (firstFailure)
+        RaiseTickError(*firstFailure, curves);
+    return curves;
+}

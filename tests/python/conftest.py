@@ -1,0 +1,55 @@
+"""Shared helpers: the runner and the NumPy peer as independent references for the module."""
+
+import importlib.util
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+
+def runner_path():
+    path = os.environ.get("FROSTBLOOM_RUN")
+    if not path:
+        pytest.skip("frostbloom-run is not built (the window and runner are switched off)")
+    return path
+
+
+class RunnerResult:
+    def __init__(self, status, curve, field_text, error):
+        self.status = status
+        self.curve = curve  # developed count per completed tick
+        self.field_text = field_text  # lines of "%.20Le" values, or None
+        self.error = error  # standard error without the program's name
+
+
+def run_runner(tmp_path, *args, field=True):
+    """Runs frostbloom-run with the given options and reads back its curve and field."""
+    field_file = tmp_path / "field.csv"
+    command = [runner_path(), *args, "--curve", "-"]
+    if field:
+        command += ["--field", str(field_file)]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120, check=False)
+    lines = done.stdout.splitlines()
+    assert lines[:1] in ([], ["step,developed"]), done.stdout  # no curve for a refused command
+    curve = np.array([int(line.split(",")[1]) for line in lines[1:]], dtype=np.int64)
+    field_text = field_file.read_text().splitlines() if field and field_file.exists() else None
+    error = done.stderr.strip().removeprefix("frostbloom-run: ")
+    return RunnerResult(done.returncode, curve, field_text, error)
+
+
+def field_text(vapour):
+    """The vapour in the runner's --field format: printf "%.20Le", comma-separated rows."""
+    return [
+        ",".join(np.format_float_scientific(v, precision=20, unique=False, exp_digits=2) for v in row)
+        for row in vapour
+    ]
+
+
+@pytest.fixture(scope="session")
+def peer():
+    """The vectorised NumPy implementation under bench/, loaded as a module."""
+    spec = importlib.util.spec_from_file_location("numpy_peer", os.environ["FROSTBLOOM_PEER"])
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

@@ -1,0 +1,54 @@
+"""A sweep is every combination run on its own: each curve is the lone run's, bit for bit."""
+
+import numpy as np
+import pytest
+
+import frostbloom
+
+BETAS = ["0.3", np.longdouble("0.35"), 0.4]
+ALPHAS = ["0.001", "0.003"]
+
+
+@pytest.mark.parametrize("jobs", [None, 1, 3, 64])
+def test_sweep_equals_single_runs(jobs):
+    curves = frostbloom.sweep(BETAS, ALPHAS, steps=25, jobs=jobs, cols=21, rows=17)
+    assert curves.shape == (3, 2, 25)
+    assert curves.dtype == np.int64
+    for i, beta in enumerate(BETAS):
+        for j, alpha in enumerate(ALPHAS):
+            single = frostbloom.run(cols=21, rows=17, beta=beta, alpha=alpha, steps=25)
+            np.testing.assert_array_equal(curves[i, j], single)
+
+
+def test_failing_run_is_named_and_the_others_finish():
+    with pytest.raises(FloatingPointError) as raised:
+        frostbloom.sweep(["0.3", "1e4930"], ["0.002", "1e4932"], steps=4, cols=9, rows=9)
+    assert str(raised.value).startswith("beta=0.3 alpha=1e4932: ")
+    curves = raised.value.developed
+    assert curves.shape == (2, 2, 4)
+    np.testing.assert_array_equal(curves[0, 0], frostbloom.run(cols=9, rows=9, steps=4))
+    np.testing.assert_array_equal(
+        curves[1, 0], frostbloom.run(cols=9, rows=9, beta="1e4930", steps=4))
+    # A failed run's curve stops at its last completed tick.
+    lone = frostbloom.Lattice(cols=9, rows=9, beta="1e4930")
+    with pytest.raises(FloatingPointError) as alone:
+        lone.step(alpha="1e4932", n=4)
+    done = len(alone.value.developed)
+    np.testing.assert_array_equal(curves[1, 1, :done], alone.value.developed)
+    assert np.all(curves[1, 1, done:] == -1)
+
+
+@pytest.mark.parametrize("arguments,error,message", [
+    ({"betas": "0.3", "alphas": ["0.002"]}, TypeError, "^betas: "),
+    ({"betas": ["0.3", "x"], "alphas": ["0.002"]}, ValueError,
+     r"^betas\[1\]: 'x' is not a valid floating point value$"),
+    ({"betas": ["0.3"], "alphas": ["0.002"], "jobs": 0}, ValueError, "^jobs: 0 is below 1$"),
+    ({"betas": ["0.3"], "alphas": ["0.002"], "steps": -1}, ValueError, "^steps: -1 is negative$"),
+])
+def test_bad_sweep_arguments_are_refused(arguments, error, message):
+    with pytest.raises(error, match=message):
+        frostbloom.sweep(**arguments)
+
+
+def test_empty_sweep_gives_an_empty_array():
+    assert frostbloom.sweep([], ["0.002"], steps=3).shape == (0, 1, 3)

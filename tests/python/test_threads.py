@@ -1,0 +1,79 @@
+"""Ticks run without the GIL: Ctrl-C stops a long step between ticks, threads can share a lattice."""
+
+import os
+import signal
+import threading
+
+import numpy as np
+import pytest
+
+import frostbloom
+
+
+def interrupt_soon(seconds):
+    timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    return timer
+
+
+def test_ctrl_c_stops_a_long_step_between_ticks():
+    lattice = frostbloom.Lattice(cols=61, rows=61)
+    timer = interrupt_soon(0.3)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            lattice.step(n=10**9)
+    finally:
+        timer.cancel()
+    ticks = lattice.tick
+    assert ticks > 0
+
+    # The lattice is whole: exactly what the completed ticks grow.
+    again = frostbloom.Lattice(cols=61, rows=61)
+    again.step(n=ticks)
+    np.testing.assert_array_equal(lattice.vapour, again.vapour)
+    np.testing.assert_array_equal(lattice.frozen, again.frozen)
+    # And it goes on from there.
+    np.testing.assert_array_equal(lattice.step(n=3), again.step(n=3))
+
+
+def test_ctrl_c_stops_a_sweep():
+    timer = interrupt_soon(0.3)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            frostbloom.sweep(["0.3", "0.4"], ["0.002"], steps=10**9, cols=41, rows=41, jobs=2)
+    finally:
+        timer.cancel()
+
+
+def test_threads_sharing_a_lattice_take_turns():
+    shared = frostbloom.Lattice(cols=41, rows=41)
+    threads = [threading.Thread(target=shared.step, kwargs={"n": 40}) for _ in range(3)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    alone = frostbloom.Lattice(cols=41, rows=41)
+    alone.step(n=120)
+    assert shared.tick == 120
+    np.testing.assert_array_equal(shared.vapour, alone.vapour)
+
+
+def test_other_threads_run_while_ticking():
+    lattice = frostbloom.Lattice(cols=101, rows=101)
+    counted = []
+    stop = threading.Event()
+
+    def count():
+        while not stop.is_set():
+            counted.append(1)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        lattice.step(n=150)
+        during = len(counted)
+    finally:
+        stop.set()
+        counter.join()
+    # With the GIL held through the whole step the counter could not have run at all.
+    assert during > 0
