@@ -2,6 +2,7 @@
 
 #include "ChartError.h"
 
+#include <QAbstractSeries>
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QValueAxis>
+#include <QWindow>
 
 #include <utility>
 
@@ -152,6 +154,31 @@ void TLineChart::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void TLineChart::showEvent(QShowEvent* event) {
+    QWindow* window = this->window()->windowHandle();
+    if (window != exposedWindow_) {
+        if (exposedWindow_ != nullptr) {
+            exposedWindow_->removeEventFilter(this);
+        }
+        exposedWindow_ = window;
+        if (window != nullptr) {
+            window->installEventFilter(this);
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+bool TLineChart::eventFilter(QObject* watched, QEvent* event) {
+    // An exposure is the window system asking for a repaint. Brought up to date before the window
+    // paints the exposed area, the chart shows every element stored now rather than what the
+    // program's last repaint saw: a run's last segment, or a reset that failed after emptying the
+    // chart.
+    if (watched == exposedWindow_ && event->type() == QEvent::Expose) {
+        Repaint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TLineChart::Append(const TChartElement& element) {
     if (elements_.size() >= MaxElements) {
         throw EChartError("Chart: number of elements too high");
@@ -161,6 +188,11 @@ void TLineChart::Append(const TChartElement& element) {
 
 void TLineChart::Repaint() {
     if (clearPending_) {
+        // Qt deletes a removed series' drawing later; hidden now, it is gone from a paint that is
+        // already under way.
+        for (QAbstractSeries* series : chart_->series()) {
+            series->hide();
+        }
         chart_->removeAllSeries();
         run_ = nullptr;
         shownCount_ = 0;

@@ -4,6 +4,7 @@
 #include "ChartScale.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -21,6 +22,7 @@ class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
+class QWindow;
 
 // The growth chart: a line chart of 369 x 320 pixels with a fixed data area, two data layers with
 // a pair of scales each (only the first pair shown) and a stored list of drawing elements.
@@ -28,8 +30,10 @@ class QValueAxis;
 // Appending stores an element and draws nothing. A repaint (SelectLayer, ShowElements, any change
 // of a scale's range) brings the picture up to date with every stored element, so a segment shows
 // from the next repaint on. ClearElements empties the list but leaves the picture as it is until
-// that repaint. Drawn with Qt Charts: each run of joined segments that share their drawing state
-// is drawn as line series, and a repaint only appends the points stored since the last one.
+// that repaint. The window system's requests are repaints too: when it exposes the chart's window
+// (uncovered, resized, shown again), the chart shows every element stored at that moment. Drawn
+// with Qt Charts: each run of joined segments that share their drawing state is drawn as line
+// series, and a repaint only appends the points stored since the last one.
 class TLineChart : public QWidget {
     Q_OBJECT
 
@@ -79,6 +83,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TLayerAxes {
@@ -95,6 +101,8 @@ private:
     void PlaceTitle();
 
     QChart* chart_;
+    // The window whose exposures the chart watches.
+    QPointer<QWindow> exposedWindow_;
     QChartView* view_ = nullptr;
     QGraphicsRectItem* dataArea_ = nullptr;
     QGraphicsSimpleTextItem* title_ = nullptr;

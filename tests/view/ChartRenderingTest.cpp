@@ -3,19 +3,27 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QCoreApplication>
+#include <QExposeEvent>
 #include <QImage>
 #include <QPalette>
 #include <QPoint>
+#include <QRect>
+#include <QRegion>
 #include <QScreen>
 #include <QValueAxis>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -271,6 +279,71 @@ TEST_F(ChartRenderingTest, ClearedCurveStaysOnScreenUntilTheNextRepaint) {
     chart.Scale1X().RangeHigh(500);
     EXPECT_EQ(CountRedInside(Render(chart)), 0);
 }
+
+// The chart as the screen shows it, read without asking for a paint.
+QImage OnScreen(TLineChart& chart) {
+    QApplication::processEvents();
+    return chart.screen()
+        ->grabWindow(chart.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window system sends when it uncovers part of a window.
+void Expose(QWidget& widget, const QRegion& region) {
+    QExposeEvent event(region);
+    QCoreApplication::sendEvent(widget.window()->windowHandle(), &event);
+}
+
+// The parts of the chart that the window system uncovers.
+class ExposeTest : public ChartRenderingTest, public testing::WithParamInterface<QRect> {};
+
+// A segment appended after the program's last repaint is not on screen until the window system
+// asks for a paint; then it is.
+TEST_P(ExposeTest, ShowsTheSegmentAppendedSinceTheLastRepaint) {
+    chart.show();
+    ASSERT_EQ(CountRedInside(OnScreen(chart)), 0);
+    std::int32_t lastDevelopedCount = 0;
+    for (std::int32_t step = 0; step < 120; ++step)
+        PlotGrowthSegment(chart, step, lastDevelopedCount, step < 119 ? 2 * step + 1 : 450);
+    const QPointF newSegmentMiddle = Map(118.5, 343.5);
+    ASSERT_FALSE(ColourNear(OnScreen(chart), newSegmentMiddle, Qt::red));
+    ASSERT_TRUE(ColourNear(OnScreen(chart), Map(117.5, 236), Qt::red));
+
+    Expose(chart, GetParam());
+    const QImage image = OnScreen(chart);
+    EXPECT_EQ(chart.ShownElementCount(), chart.Elements().size());
+    ExpectSegment(image, 118, 237, 119, 450, Qt::red, Map);
+    EXPECT_EQ(CountRedOutside(image), 0);
+}
+
+// A reset whose x range could not be read has emptied the chart and repainted nothing: the old
+// curve stays on screen until the window system asks for a paint, which shows the empty chart.
+TEST_P(ExposeTest, ShowsTheChartEmptiedSinceTheLastRepaint) {
+    chart.show();
+    chart.AppendLine(100, 100, 200, 200);
+    chart.ShowElements();
+    ASSERT_GT(CountRedInside(OnScreen(chart)), 0);
+
+    EXPECT_THROW(RestartGrowthChart(chart, []() -> std::int32_t { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    ASSERT_EQ(chart.Elements().size(), 1u);
+    ASSERT_GT(CountRedInside(OnScreen(chart)), 0);
+
+    Expose(chart, GetParam());
+    EXPECT_EQ(CountRedInside(OnScreen(chart)), 0);
+}
+
+std::string UncoveredName(const testing::TestParamInfo<QRect>& info) {
+    const std::array<const char*, 3> names{"WholeChart", "DataArea", "PartOfDataArea"};
+    return names.at(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uncovered, ExposeTest,
+                         testing::Values(QRect(0, 0, TLineChart::ChartWidth,
+                                               TLineChart::ChartHeight),
+                                         TLineChart::DataArea(), QRect(150, 100, 80, 80)),
+                         UncoveredName);
 
 TEST_F(ChartRenderingTest, EachSegmentKeepsItsColourAndItsLayerScales) {
     const QColor blue(0, 0, 255);
