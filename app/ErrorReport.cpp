@@ -25,7 +25,11 @@ void ShowErrorBox(QWidget* window, const QString& text) {
     // A box over a window that is not shown yet would be placed over nothing.
     QWidget* parent = window && window->isVisible() ? window : nullptr;
     // Qt takes the application name from the program file's name unless it is set.
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+                    QMessageBox::Ok, parent);
+    // The message quotes what the user typed; shown as rich text, "<b>x</b>" would come out bold.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QString ErrorText(const QString& message) {

@@ -14,7 +14,8 @@ using TErrorReporter = std::function<void(QWidget* window, const QString& text)>
 // Puts reporter in place and returns the one it replaces. An empty reporter restores the box.
 TErrorReporter SetErrorReporter(TErrorReporter reporter);
 
-// The default reporter: a modal error box titled with the application name, with an OK button.
+// The default reporter: a modal error box titled with the application name, with an OK button,
+// showing text as plain text.
 void ShowErrorBox(QWidget* window, const QString& text);
 
 // The text shown for an error message: the message, ending in a full stop (an empty one stays

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -60,5 +61,36 @@ TEST(ErrorReport, DefaultIsAModalErrorBoxTitledWithTheApplicationName) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_TRUE(modal);
 }
+
+// Texts typed into a field come back inside the message: the box shows them as they were typed,
+// never as markup.
+class ErrorBoxTextTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ErrorBoxTextTest, ShowsTheMessageAsPlainText) {
+    const QString typed = QString::fromUtf8(GetParam());
+    const QString message = "'" + typed + "' is not a valid floating point value";
+    QString shown;
+    Qt::TextFormat boxFormat = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxFormat = box->textFormat();
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        labelFormat = label->textFormat();
+        shown = label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowErrorBox(nullptr, ErrorText(message));
+
+    EXPECT_EQ(boxFormat, Qt::PlainText);
+    EXPECT_EQ(labelFormat, Qt::PlainText);
+    EXPECT_EQ(shown, message + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, ErrorBoxTextTest,
+                         testing::Values("<b>x</b>", "a &amp; b", "<img src=\"x\">", "1<2",
+                                         "<p>line</p><p>two</p>"));
 
 } // namespace
