@@ -5,6 +5,7 @@
 #include "GrowthChart.h"
 #include "LatticePicture.h"
 #include "LineChart.h"
+#include "ViewMenu.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace {
@@ -181,6 +183,16 @@ void TForm1::BuildControls(const QLocale& locale) {
     death_ = std::make_unique<TFieldReader>(E_death, fieldSeparator);
     background_ = [this] { return ReadBeta(); };
     supply_ = [this] { return ReadGamma(); };
+
+    // Right-clicks on the picture or the chart open the menu; the layout stays as it is.
+    ViewMenu = new TViewMenu(*this);
+    for (QWidget* shown : std::initializer_list<QWidget*>{ZeichenPanel, Chart1}) {
+        shown->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(shown, &QWidget::customContextMenuRequested, this,
+                [this, shown](const QPoint& position) {
+                    ViewMenu->Popup(shown->mapToGlobal(position));
+                });
+    }
 
     scroller->setWidget(client);
     setCentralWidget(scroller);

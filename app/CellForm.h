@@ -17,6 +17,7 @@ class QPushButton;
 class QTimer;
 class TCellImage;
 class TLineChart;
+class TViewMenu;
 
 // The main window: its controls, start-up and shutdown, the timer that drives the run, the two
 // buttons, and the passes of a tick. The model does the arithmetic; the window reads the fields
@@ -78,6 +79,9 @@ public:
     long double ReadBeta();
     long double ReadGamma();
     std::int32_t ReadDeath() const;
+
+    // The context menu of the picture and the chart.
+    TViewMenu* ViewMenu = nullptr;
 
     // The run stops by itself when StepCount reaches this.
     static constexpr std::int32_t StopStep = 500;

@@ -3,6 +3,7 @@
 #include "FloatErrors.h"
 #include "GifMovie.h"
 #include "GrowthModel.h"
+#include "Licence.h"
 #include "MemoryBudget.h"
 #include "NumberField.h"
 #include "UsageError.h"
@@ -333,5 +334,5 @@ QString TCommandLine::HelpText() {
 
 QString TCommandLine::VersionText() {
     return QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() +
-           "\n";
+           "\n" + QString::fromUtf8(LicenceNotice);
 }

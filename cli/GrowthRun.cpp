@@ -63,10 +63,7 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     // The last frame is already the picture after the last tick.
     if (!onFrame_)
         DrawPicture(steps_);
-    picture_ = canvas_->Image();
-    // Fixed, so that the file does not depend on which Qt application object made it.
-    picture_.setDotsPerMeterX(PictureDotsPerMeter);
-    picture_.setDotsPerMeterY(PictureDotsPerMeter);
+    picture_ = PictureForFile(canvas_->Image());
     return TOutcome::Completed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "GrowthModel.h"
+#include "PictureFile.h"
 
 #include <QImage>
 
@@ -16,8 +17,7 @@
 // cell, a tick being GrowthSubstep then FreezeCells.
 class TGrowthRun {
 public:
-    // 96 dots per inch, the screen the picture is made for.
-    static constexpr int PictureDotsPerMeter = 3780;
+    static constexpr int PictureDotsPerMeter = ::PictureDotsPerMeter;
 
     enum class TOutcome { Completed, Failed, Interrupted };
 

@@ -7,6 +7,7 @@
 #include "MemoryBudget.h"
 #include "MorphologySheet.h"
 #include "OutputFile.h"
+#include "PictureFile.h"
 #include "Progress.h"
 #include "SheetMerge.h"
 #include "StopSignal.h"
@@ -68,7 +69,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, ch
 }
 
 bool WritePicture(const QImage& picture, TOutputFile& file) {
-    return picture.save(&file.Device(), "PNG");
+    return WritePicturePng(picture, file.Device());
 }
 
 TGifMovie::ByteSink GifSink(TOutputFile& file) {

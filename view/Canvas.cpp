@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-TCanvas::TCanvas(int width, int height) : image_(width, height, QImage::Format_Grayscale8)
-{
+TCanvas::TCanvas(int width, int height) : image_(width, height, QImage::Format_Grayscale8) {
     image_.fill(0);
 }
 
-void TCanvas::Fill(int x1, int y1, int x2, int y2, uchar grey)
-{
+void TCanvas::Fill(int x1, int y1, int x2, int y2, uchar grey) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, image_.width());
@@ -22,8 +20,7 @@ void TCanvas::Fill(int x1, int y1, int x2, int y2, uchar grey)
         std::memset(row, grey, static_cast<std::size_t>(x2 - x1));
 }
 
-void TCanvas::RectangleClipped(int x1, int y1, int x2, int y2)
-{
+void TCanvas::RectangleClipped(int x1, int y1, int x2, int y2) {
     if (x1 >= x2 || y1 >= y2)
         return;
     const auto brush = static_cast<uchar>(qGray(Brush.Color));

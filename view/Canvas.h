@@ -25,8 +25,7 @@ public:
 
     // Fills x1 <= x < x2, y1 <= y < y2 with the brush and outlines the same area's outermost
     // pixels with the pen (the thinnest pen for a width of 0 or 1); clipped to the image.
-    void Rectangle(int x1, int y1, int x2, int y2)
-    {
+    void Rectangle(int x1, int y1, int x2, int y2) {
         // Every cell block takes this path: one colour, four pixels wide, inside the image.
         if (Pen.Color == Brush.Color && x2 - x1 == 4 && x1 >= 0 && y1 >= 0 &&
             x2 <= image_.width() && y2 <= image_.height() && y1 < y2) {

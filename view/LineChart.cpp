@@ -103,6 +103,8 @@ TLineChart::TLineChart(QWidget* parent) : QWidget(parent), chart_(new QChart) {
     view_->setRubberBand(QChartView::NoRubberBand);
     view_->setInteractive(false);
     view_->setFocusPolicy(Qt::NoFocus);
+    // A right-click goes on to the chart widget, whose owner decides on a context menu.
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
     chart_->setGeometry(0, 0, ChartWidth, ChartHeight);
     view_->setSceneRect(0, 0, ChartWidth, ChartHeight);
     chart_->setPlotArea(PlotArea);

@@ -1,5 +1,6 @@
 #include "FieldText.h"
 #include "GrowthRun.h"
+#include "Licence.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,7 +210,8 @@ TEST(RunnerProcess, HelpAndVersion) {
     QTemporaryDir dir;
     const TFinished version = RunRunner({"--version"}, dir.path());
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, QByteArray("frostbloom-run " FROSTBLOOM_VERSION "\n"));
+    EXPECT_EQ(version.Out, QByteArray("frostbloom-run " FROSTBLOOM_VERSION "\n") + LicenceNotice);
+    EXPECT_TRUE(version.Out.contains("GPL-3.0-or-later"));
     const TFinished help = RunRunner({"--help"}, dir.path());
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_TRUE(help.Out.contains("--sheet <DIR>"));

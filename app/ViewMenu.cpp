@@ -1,0 +1,161 @@
+#include "ViewMenu.h"
+
+#include "CellForm.h"
+#include "CellImage.h"
+#include "ChartElement.h"
+#include "ErrorReport.h"
+#include "Licence.h"
+#include "LineChart.h"
+#include "PictureFile.h"
+#include "SavedFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPoint>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+bool TViewMenu::UseNativeDialogs = true;
+
+TViewMenu::TViewMenu(TForm1& window) : QObject(&window), window_(window) {}
+
+std::unique_ptr<QMenu> TViewMenu::BuildMenu() {
+    auto menu = std::make_unique<QMenu>(&window_);
+    menu->setObjectName(QStringLiteral("ViewMenu"));
+    menu->addAction(QStringLiteral("Save picture..."), this, [this] { SavePictureAs(); });
+    menu->addAction(QStringLiteral("Save curve..."), this, [this] { SaveCurveAs(); });
+    menu->addAction(QStringLiteral("Save chart..."), this, [this] { SaveChartAs(); });
+    menu->addAction(QStringLiteral("Copy picture"), this, [this] { CopyPicture(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("About Frostbloom"), this, [this] { ShowAbout(); });
+    return menu;
+}
+
+void TViewMenu::Popup(const QPoint& globalPosition) {
+    const std::unique_ptr<QMenu> menu = BuildMenu();
+    menu->exec(globalPosition);
+}
+
+void TViewMenu::SavePictureAs() {
+    Guarded([this] {
+        const QImage picture = PictureNow();
+        const QString path = AskPath(QStringLiteral("Save picture"), QStringLiteral("crystal.png"),
+                                     QStringLiteral("PNG pictures (*.png)"), QStringLiteral("png"));
+        if (!path.isEmpty())
+            Save(path, [&picture](QIODevice& file) { return WritePicturePng(picture, file); });
+    });
+}
+
+void TViewMenu::SaveCurveAs() {
+    Guarded([this] {
+        const QByteArray curve = CurveNow();
+        const QString path = AskPath(QStringLiteral("Save curve"), QStringLiteral("curve.csv"),
+                                     QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+        if (!path.isEmpty())
+            Save(path, [&curve](QIODevice& file) { return file.write(curve) == curve.size(); });
+    });
+}
+
+void TViewMenu::SaveChartAs() {
+    Guarded([this] {
+        const QImage chart = ChartNow();
+        const QString path = AskPath(QStringLiteral("Save chart"), QStringLiteral("chart.png"),
+                                     QStringLiteral("PNG pictures (*.png)"), QStringLiteral("png"));
+        if (!path.isEmpty())
+            Save(path, [&chart](QIODevice& file) { return chart.save(&file, "PNG"); });
+    });
+}
+
+void TViewMenu::CopyPicture() {
+    Guarded([this] { QApplication::clipboard()->setImage(PictureNow()); });
+}
+
+void TViewMenu::ShowAbout() {
+    Guarded([this] {
+        QMessageBox box(&window_);
+        box.setWindowTitle(QStringLiteral("About Frostbloom"));
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(AboutText());
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    });
+}
+
+QImage TViewMenu::PictureNow() const {
+    if (window_.CellImage == nullptr || !window_.CellImage->HasCanvas())
+        throw std::runtime_error("There is no picture yet");
+    return window_.CellImage->Canvas().Image().copy();
+}
+
+QByteArray TViewMenu::CurveNow() const {
+    return CurveCsv(window_.Chart1->Elements());
+}
+
+QImage TViewMenu::ChartNow() const {
+    return window_.Chart1->grab().toImage();
+}
+
+QByteArray TViewMenu::CurveCsv(const std::vector<TChartElement>& elements) {
+    QByteArray csv("step,developed\n");
+    for (const TChartElement& element : elements) {
+        if (element.Kind != TChartElement::TKind::Line)
+            continue;
+        // A tick's segment ends at the count of ticks before it; the runner numbers ticks from 1.
+        const auto step = static_cast<std::int64_t>(std::llround(element.X2)) + 1;
+        const auto developed = static_cast<std::int64_t>(std::llround(element.Y2));
+        csv += QByteArray::number(step) + ',' + QByteArray::number(developed) + '\n';
+    }
+    return csv;
+}
+
+QString TViewMenu::AboutText() {
+    return QStringLiteral("Frostbloom " FROSTBLOOM_VERSION "\n\n"
+                          "Grows a snow crystal on a square lattice of cells and shows it as it "
+                          "grows.\n\n") +
+           QString::fromUtf8(LicenceNotice);
+}
+
+QString TViewMenu::AskPath(const QString& caption, const QString& fileName, const QString& filter,
+                           const QString& suffix) {
+    if (lastFolder_.isEmpty())
+        lastFolder_ = QDir::homePath();
+    QFileDialog dialog(&window_, caption, lastFolder_, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !UseNativeDialogs);
+    dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    lastFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void TViewMenu::Save(const QString& path, const std::function<bool(QIODevice&)>& write) {
+    const QString reason = SaveFileAtomically(path, write);
+    if (!reason.isEmpty())
+        ReportError(&window_, "Cannot save '" + QDir::toNativeSeparators(path) + "': " + reason);
+}
+
+void TViewMenu::Guarded(const std::function<void()>& action) {
+    // Like every handler of the window: nothing escapes into Qt's event loop.
+    try {
+        action();
+    } catch (const std::exception& error) {
+        ReportError(&window_, error);
+    } catch (...) {
+        ReportError(&window_, QStringLiteral("Unknown error"));
+    }
+}
