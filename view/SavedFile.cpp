@@ -7,7 +7,7 @@ QString SaveFileAtomically(const QString& path, const std::function<bool(QIODevi
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (!write(file)) {
-        const QString reason = file.error() != QFileDevice::NoError
+        QString reason = file.error() != QFileDevice::NoError
                                    ? file.errorString()
                                    : QStringLiteral("write failed");
         file.cancelWriting();
