@@ -15,6 +15,7 @@ packages=(
     libgif-dev # growth movies
     dpkg-dev # dpkg-shlibdeps, for the Debian package's dependencies
     pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib # the Python module
+    xvfb xdotool imagemagick # the window tested on an X server of its own
 )
 
 as_root() {
