@@ -27,10 +27,10 @@ std::map<QString, int> WindowGeometry(const QString& id) {
 // The program itself at twice the size: the picture stays sharp, each cell one uniform square of
 // 8 x 8 device pixels on the 8-pixel grid, no smoothing between neighbours.
 TEST(ScaledWindow, EachCellIsAUniformSquareOfEightDevicePixels) {
-    constexpr int Scale = 2;
+    constexpr int scale = 2;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_SCALE_FACTOR", QString::number(Scale));
+    environment.insert("QT_SCALE_FACTOR", QString::number(scale));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(RealWindowFolder());
     program.start(QStringLiteral(FROSTBLOOM), {});
@@ -45,8 +45,8 @@ TEST(ScaledWindow, EachCellIsAUniformSquareOfEightDevicePixels) {
     Spin(500);
     std::map<QString, int> geometry = WindowGeometry(id);
     // No window manager here: the window is its own frame.
-    EXPECT_EQ(geometry["WIDTH"], 800 * Scale);
-    EXPECT_EQ(geometry["HEIGHT"], 468 * Scale);
+    EXPECT_EQ(geometry["WIDTH"], 800 * scale);
+    EXPECT_EQ(geometry["HEIGHT"], 468 * scale);
 
     // The run stops by itself at step 500; from then on the screen holds still.
     const int x = geometry["X"];
@@ -61,18 +61,18 @@ TEST(ScaledWindow, EachCellIsAUniformSquareOfEightDevicePixels) {
     }
 
     // The picture starts inside the panel's 2-pixel border; the panel is at 8, 9.
-    const QPoint origin(x + Scale * (8 + 2), y + Scale * (9 + 2));
-    constexpr int Pitch = 4 * Scale;
+    const QPoint origin(x + scale * (8 + 2), y + scale * (9 + 2));
+    constexpr int pitch = 4 * scale;
     int uneven = 0;
     QSet<QRgb> greys;
     for (int row = 0; row < 100; ++row) {
         for (int col = 0; col < 100; ++col) {
-            const QPoint corner = origin + QPoint(col * Pitch, row * Pitch);
+            const QPoint corner = origin + QPoint(col * pitch, row * pitch);
             const QRgb grey = screen.pixel(corner);
             greys.insert(grey);
             bool uniform = qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey);
-            for (int p = 0; p < Pitch * Pitch && uniform; ++p)
-                uniform = screen.pixel(corner + QPoint(p % Pitch, p / Pitch)) == grey;
+            for (int p = 0; p < pitch * pitch && uniform; ++p)
+                uniform = screen.pixel(corner + QPoint(p % pitch, p / pitch)) == grey;
             uneven += uniform ? 0 : 1;
         }
     }
