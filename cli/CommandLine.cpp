@@ -6,6 +6,8 @@
 #include "Licence.h"
 #include "MemoryBudget.h"
 #include "NumberField.h"
+#include "OutputFile.h"
+#include "Quoted.h"
 #include "UsageError.h"
 #include "ValueList.h"
 
@@ -67,8 +69,10 @@ struct TOptionSet {
                            "sheet.png; created if missing (default: none; a sweep needs it).",
                            "DIR"};
     QCommandLineOption JobsOption{
-        "jobs", "Runs of a sweep at the same time (default: all cores, " + Jobs() + " here).", "N",
-        Jobs()};
+        "jobs",
+        "Runs of a sweep at the same time (default: all cores, " + Jobs() +
+            " here); no more than there are runs and than memory and open files allow.",
+        "N", Jobs()};
     QCommandLineOption Shard{"shard",
                              "Run only part K of N interleaved parts of the sweep and write "
                              "its pictures and curves-K-of-N.csv (default: 1/1, the whole "
@@ -84,8 +88,9 @@ void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
     parser.setApplicationDescription(
         "Grows a snow crystal on a lattice without a window and writes its curve, its vapour "
         "field and its picture; sweeps --beta and --alpha over lists and ranges.\n"
-        "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 a run failed or was "
-        "interrupted, 2 a bad command line (nothing written).");
+        "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 a run failed or an "
+        "output could not be written, 2 a bad command line (nothing written). Interrupted by "
+        "SIGINT or SIGTERM, it ends by that signal (130 or 143 in the shell).");
     // Qt's own help option would also offer --help-all for options the runner never hands to Qt.
     parser.addOption(set.Help);
     parser.addVersionOption();
@@ -99,10 +104,6 @@ void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
     throw EUsageError("--" + option.names().constFirst().toStdString() + ": " + reason);
 }
 
-std::string Quoted(const QString& value) {
-    return "'" + value.toStdString() + "'";
-}
-
 std::int32_t Integer(const QCommandLineParser& parser, const QCommandLineOption& option) {
     try {
         return StrToIntField(parser.value(option).toStdString());
@@ -114,7 +115,7 @@ std::int32_t Integer(const QCommandLineParser& parser, const QCommandLineOption&
 std::vector<TSweepValue> Values(const QCommandLineParser& parser,
                                 const QCommandLineOption& option) {
     try {
-        return TValueList::Parse(parser.value(option).toStdString());
+        return ValueList::Parse(parser.value(option).toStdString());
     } catch (const EUsageError& error) {
         Refuse(option, error.what());
     }
@@ -143,6 +144,39 @@ void ParseShard(const QCommandLineParser& parser, const TOptionSet& set, TRunner
         Refuse(set.Shard, reason);
 }
 
+// A picture larger than the PNG encoder writes is refused before the run, not after it.
+void CheckPictureSize(const TOptionSet& set, const TRunnerOptions& options) {
+    if (options.Mode != TRunnerOptions::TMode::Sweep && options.PngPath.isEmpty())
+        return;
+    for (const auto& [option, cells] :
+         {std::pair{&set.Cols, options.Cols}, std::pair{&set.Rows, options.Rows}}) {
+        const std::int64_t pixels = std::int64_t{CellPitch} * cells;
+        if (pixels > TOutputFile::MostPictureSide)
+            Refuse(*option, "'" + std::to_string(cells) + "' makes a picture of " +
+                                std::to_string(pixels) + " pixels a side, more than the " +
+                                std::to_string(TOutputFile::MostPictureSide) +
+                                " a PNG file is written with");
+    }
+}
+
+// Where a path leads, symbolic links followed as far as they go; a file yet to be made is
+// named by its resolved directory.
+QString Resolved(const QString& path, int links = 40) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A dangling link counts as the file it names; a loop of links as itself.
+    if (info.isSymLink() && links > 0)
+        return Resolved(info.symLinkTarget(), links - 1);
+    const QString dir = info.absoluteDir().canonicalPath();
+    return dir.isEmpty() ? info.absoluteFilePath() : QDir(dir).filePath(info.fileName());
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    return Resolved(a) == Resolved(b);
+}
+
 // Two outputs on one file would leave only the one committed last.
 void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
     const std::pair<const QCommandLineOption*, QString> outputs[] = {
@@ -156,9 +190,7 @@ void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
             const QString& b = outputs[i].second;
             if (a.isEmpty() || b.isEmpty())
                 continue;
-            const bool same = a == "-" || b == "-" ? a == b
-                                                   : QFileInfo(a).absoluteFilePath() ==
-                                                         QFileInfo(b).absoluteFilePath();
+            const bool same = a == "-" || b == "-" ? a == b : SameFile(a, b);
             if (same)
                 Refuse(*outputs[i].first, Quoted(b) + " is already the file of --" +
                                               outputs[j].first->names().constFirst().toStdString() +
@@ -237,7 +269,7 @@ void ParseMovie(const QCommandLineParser& parser, const TOptionSet& set, TRunner
 
 } // namespace
 
-TRunnerOptions TCommandLine::Parse(const QStringList& givenArguments) {
+TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
     const QStringList arguments = SpellMovieOption(givenArguments);
     QCommandLineParser parser;
     const TOptionSet set;
@@ -321,18 +353,19 @@ TRunnerOptions TCommandLine::Parse(const QStringList& givenArguments) {
     if (!sweep)
         CheckSingleOutputs(set, options);
 
-    TMemoryBudget::Check(options, TMemoryBudget::PhysicalBytes());
+    CheckPictureSize(set, options);
+    MemoryBudget::Check(options, MemoryBudget::AvailableBytes());
     return options;
 }
 
-QString TCommandLine::HelpText() {
+QString CommandLine::HelpText() {
     QCommandLineParser parser;
     const TOptionSet set;
     AddOptions(parser, set);
     return parser.helpText();
 }
 
-QString TCommandLine::VersionText() {
+QString CommandLine::VersionText() {
     return QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() +
            "\n" + QString::fromUtf8(LicenceNotice);
 }

@@ -7,11 +7,12 @@
 
 // The runner's command line. Nothing here writes anything: a refused line throws EUsageError
 // with one line that names the option and its value.
-class TCommandLine {
-public:
-    // arguments[0] is the program.
-    static TRunnerOptions Parse(const QStringList& arguments);
+namespace CommandLine {
 
-    static QString HelpText();
-    static QString VersionText();
-};
+// arguments[0] is the program.
+TRunnerOptions Parse(const QStringList& arguments);
+
+QString HelpText();
+QString VersionText();
+
+} // namespace CommandLine

@@ -22,7 +22,7 @@ private:
 
 } // namespace
 
-QByteArray TFieldText::Row(const TGrowthModel& model, std::int32_t y) {
+QByteArray FieldText::Row(const TGrowthModel& model, std::int32_t y) {
     const TCNumbers numbers;
     QByteArray line;
     line.reserve(static_cast<qsizetype>(model.GridCols()) * 28);
@@ -37,7 +37,7 @@ QByteArray TFieldText::Row(const TGrowthModel& model, std::int32_t y) {
     return line;
 }
 
-bool TFieldText::Write(const TGrowthModel& model, QIODevice& device) {
+bool FieldText::Write(const TGrowthModel& model, QIODevice& device) {
     for (std::int32_t y = 0; y < model.GridRows(); ++y) {
         const QByteArray line = Row(model, y);
         if (device.write(line) != line.size())

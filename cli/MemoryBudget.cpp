@@ -2,30 +2,50 @@
 
 #include "GifMovie.h"
 #include "GrowthModel.h"
+#include "GrowthRun.h"
+#include "Sweep.h"
 #include "UsageError.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <limits>
-#include <string>
+#include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Per cell: the cell itself, four extended-real lattices (free, next free, bound, delta) and some
-// bookkeeping of the growth step.
-constexpr std::uint64_t CellBytes = sizeof(TCell) + 4 * sizeof(long double) + 16;
-// One 4 x 4 block of 8-bit grey.
-constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
+using TBytes = std::optional<std::uint64_t>;
 
-std::optional<std::uint64_t> Multiply(std::uint64_t a, std::uint64_t b) {
+// The lattice as the model lays it out: the cells, four extended-real lattices (free, bound,
+// delta, next free), a 64-bit state sum and a receptive flag per cell.
+constexpr std::uint64_t LatticeBytesPerCell =
+    sizeof(TCell) + 4 * sizeof(long double) + sizeof(std::int64_t) + sizeof(unsigned char);
+// One 4 x 4 block of 8-bit grey; a run holds the canvas and its picture at once while it draws.
+constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
+constexpr std::uint64_t DrawingBytesPerCell = 2 * PictureBytesPerCell;
+// Shrinking a picture to its tile goes through a 32-bit copy of it.
+constexpr std::uint64_t TilingBytesPerCell = 4 * PictureBytesPerCell;
+// The program itself with Qt loaded, before any lattice.
+constexpr std::uint64_t ProcessBytes = std::uint64_t{24} << 20;
+// A run of a sweep kept to the end: its place in the lists and its result.
+constexpr std::uint64_t SweepRunBytes = 2 * sizeof(std::size_t) + sizeof(TSweep::TRunResult);
+// A line of curves.csv: two values of at most 100 characters, a step and a count; the text can
+// be copied once while it grows.
+constexpr std::uint64_t CurveLineBytes = 2 * (100 + 1 + 100 + 1 + 10 + 1 + 10 + 1);
+// No machine has more processors than Linux supports.
+constexpr int MostJobs = 8192;
+
+TBytes Multiply(TBytes a, TBytes b) {
     std::uint64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product))
+    if (!a || !b || __builtin_mul_overflow(*a, *b, &product))
         return std::nullopt;
     return product;
 }
 
-std::optional<std::uint64_t> Add(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+TBytes Add(TBytes a, TBytes b) {
     std::uint64_t sum = 0;
     if (!a || !b || __builtin_add_overflow(*a, *b, &sum))
         return std::nullopt;
@@ -45,65 +65,194 @@ std::string Readable(std::uint64_t bytes) {
     return text;
 }
 
-} // namespace
-
-std::optional<std::uint64_t> TMemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
-                                                     bool withPicture) {
-    const auto cells = Multiply(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
-    if (!cells)
-        return std::nullopt;
-    const std::uint64_t perCell = CellBytes + (withPicture ? PictureBytesPerCell : 0);
-    return Multiply(*cells, perCell);
+std::string Lattice(std::int32_t cols, std::int32_t rows) {
+    return "--cols " + std::to_string(cols) + " --rows " + std::to_string(rows);
 }
 
-std::uint64_t TMemoryBudget::PhysicalBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return Multiply(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(pageSize))
-        .value_or(std::numeric_limits<std::uint64_t>::max());
+TBytes Cells(std::int32_t cols, std::int32_t rows) {
+    return Multiply(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
 }
 
-void TMemoryBudget::Check(const TRunnerOptions& options, std::uint64_t physicalBytes) {
-    const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
+// A movie keeps the frame before the one it stores; a GIF's sides are at most 65535 pixels, so
+// larger lattices never get that far.
+TBytes MovieBytes(const TRunnerOptions& options) {
     const bool movies = options.SweepMovies || !options.GifPath.isEmpty();
-    const bool withPicture = sweep || !options.PngPath.isEmpty() || movies;
-    const std::string what =
-        "--cols " + std::to_string(options.Cols) + " --rows " + std::to_string(options.Rows);
+    if (!movies || options.Cols > TGifMovie::MaxSide / CellPitch ||
+        options.Rows > TGifMovie::MaxSide / CellPitch)
+        return 0;
+    return TGifMovie::MemoryNeed(options.Cols * CellPitch, options.Rows * CellPitch);
+}
+
+// What one process of a sweep (or one part of it) needs: a fixed part, what each run keeps to the
+// end, and what each run holds while it goes.
+struct TSweepNeed {
+    TBytes Fixed;
+    TBytes PerConcurrentRun;
+    std::uint64_t Runs = 0;
+};
+
+TSweepNeed SweepNeed(const TRunnerOptions& options) {
+    const std::uint64_t total = options.Betas.size() * options.Alphas.size();
+    const auto shard = static_cast<std::uint64_t>(options.ShardIndex);
+    const auto shards = static_cast<std::uint64_t>(options.ShardCount);
+    TSweepNeed need;
+    need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
+    const TBytes cells = Cells(options.Cols, options.Rows);
+    const bool sheet = shards == 1;
+    // Kept per run: its bookkeeping, its developed counts and its curve's text, and in a whole
+    // sweep its tile, no larger than its picture.
+    const TBytes steps = static_cast<std::uint64_t>(options.Steps);
+    const TBytes kept = Add(
+        Add(TBytes(SweepRunBytes), Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes))),
+        sheet ? Multiply(cells, TBytes(PictureBytesPerCell)) : TBytes(0));
+    need.Fixed = Add(TBytes(ProcessBytes), Multiply(kept, TBytes(need.Runs)));
+    need.PerConcurrentRun =
+        Add(Add(MemoryBudget::RunBytes(options.Cols, options.Rows, true), MovieBytes(options)),
+            sheet ? Multiply(cells, TBytes(TilingBytesPerCell)) : TBytes(0));
+    return need;
+}
+
+void CheckPictureSides(const std::string& what, std::int32_t cols, std::int32_t rows) {
     // The picture's sides are pixel counts in a signed 32-bit int.
     constexpr std::int64_t maxSide = std::numeric_limits<std::int32_t>::max() / CellPitch;
-    if (withPicture && (options.Cols > maxSide || options.Rows > maxSide))
+    if (cols > maxSide || rows > maxSide)
         throw EUsageError(what + ": the picture would be wider than " +
                           std::to_string(maxSide * CellPitch) + " pixels");
+}
 
-    std::optional<std::uint64_t> bytes =
-        TMemoryBudget::RunBytes(options.Cols, options.Rows, withPicture);
-    // A movie keeps the frame before the one it stores; its sides are at most 65535 pixels.
-    if (movies && options.Cols <= maxSide && options.Rows <= maxSide)
-        bytes =
-            Add(bytes, TGifMovie::MemoryNeed(options.Cols * CellPitch, options.Rows * CellPitch));
-    if (sweep) {
-        // Runs at the same time each hold a lattice; every run keeps its curve, and in a whole
-        // sweep its tile of the sheet, no larger than its picture.
-        const std::uint64_t total = options.Betas.size() * options.Alphas.size();
-        const auto shard = static_cast<std::uint64_t>(options.ShardIndex);
-        const auto shards = static_cast<std::uint64_t>(options.ShardCount);
-        const std::uint64_t runs = shard > total ? 0 : (total - shard) / shards + 1;
-        const std::uint64_t concurrent = std::min<std::uint64_t>(runs, options.Jobs);
-        const auto tileBytes = shards == 1 ? Multiply(static_cast<std::uint64_t>(options.Cols) *
-                                                          static_cast<std::uint64_t>(options.Rows),
-                                                      PictureBytesPerCell)
-                                           : std::optional<std::uint64_t>(0);
-        const auto perRunKept = Add(
-            Multiply(static_cast<std::uint64_t>(options.Steps), sizeof(std::int32_t)), tileBytes);
-        bytes = Add(bytes ? Multiply(*bytes, concurrent) : std::nullopt,
-                    perRunKept ? Multiply(*perRunKept, runs) : std::nullopt);
+std::optional<std::uint64_t> Number(const std::string& text) {
+    std::uint64_t value = 0;
+    std::istringstream in(text);
+    if (!(in >> value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
+                                                    bool withPicture) {
+    const std::uint64_t perCell = LatticeBytesPerCell + (withPicture ? DrawingBytesPerCell : 0);
+    return Multiply(Cells(cols, rows), TBytes(perCell));
+}
+
+std::uint64_t MemoryBudget::AvailableBytes(
+    const std::string& meminfo, const std::string& cgroup,
+    const std::function<std::optional<std::string>(const std::string&)>& readCgroupFile) {
+    std::uint64_t available = std::numeric_limits<std::uint64_t>::max();
+    std::istringstream lines(meminfo);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("MemAvailable:", 0) == 0)
+            if (const auto kib = Number(line.substr(13)))
+                available = Multiply(TBytes(*kib), TBytes(1024)).value_or(available);
+    // Version 2: one line "0::/path"; every group up to the root may set a limit.
+    std::istringstream groups(cgroup);
+    for (std::string line; std::getline(groups, line);) {
+        if (line.rfind("0::", 0) != 0)
+            continue;
+        std::string path = line.substr(3);
+        for (;;) {
+            const auto limit = readCgroupFile(path + "/memory.max");
+            const auto used = readCgroupFile(path + "/memory.current");
+            if (limit && limit->rfind("max", 0) != 0)
+                if (const auto max = Number(*limit)) {
+                    const std::uint64_t current = used ? Number(*used).value_or(0) : 0;
+                    available = std::min(available, *max > current ? *max - current : 0);
+                }
+            if (path.empty() || path == "/")
+                break;
+            const std::size_t slash = path.rfind('/');
+            path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+        }
     }
+    return available;
+}
+
+std::uint64_t MemoryBudget::AvailableBytes() {
+    const auto meminfo = ReadFile("/proc/meminfo");
+    const auto cgroup = ReadFile("/proc/self/cgroup");
+    std::uint64_t available =
+        AvailableBytes(meminfo.value_or(""), cgroup.value_or(""), [](const std::string& path) {
+            return ReadFile("/sys/fs/cgroup" + (path.rfind('/', 0) == 0 ? path : "/" + path));
+        });
+    if (!meminfo) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages > 0 && pageSize > 0)
+            available = std::min(available, static_cast<std::uint64_t>(pages) *
+                                                static_cast<std::uint64_t>(pageSize));
+    }
+    return available;
+}
+
+std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options) {
+    if (options.Mode == TRunnerOptions::TMode::Sweep) {
+        const TSweepNeed need = SweepNeed(options);
+        return Add(need.Fixed, need.PerConcurrentRun);
+    }
+    const bool withPicture = !options.PngPath.isEmpty() || !options.GifPath.isEmpty();
+    return Add(Add(TBytes(ProcessBytes), RunBytes(options.Cols, options.Rows, withPicture)),
+               MovieBytes(options));
+}
+
+void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
+    const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
+    const std::string what = Lattice(options.Cols, options.Rows);
+    if (sweep || !options.PngPath.isEmpty() || !options.GifPath.isEmpty())
+        CheckPictureSides(what, options.Cols, options.Rows);
+    if (sweep && options.Jobs > MostJobs)
+        throw EUsageError("--jobs: '" + std::to_string(options.Jobs) + "' is more than the " +
+                          std::to_string(MostJobs) + " processors any machine has");
+
+    const TBytes bytes = Need(options);
     if (!bytes)
         throw EUsageError(what + ": the lattice is too large to count its bytes");
-    if (*bytes > physicalBytes)
+    if (*bytes > limitBytes)
         throw EUsageError(what + ": " + (sweep ? "the sweep needs " : "the lattice needs ") +
-                          Readable(*bytes) + ", more than the " + Readable(physicalBytes) +
-                          " of memory here");
+                          Readable(*bytes) + ", more than the " + Readable(limitBytes) +
+                          " of memory free here");
+}
+
+int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitBytes) {
+    const TSweepNeed need = SweepNeed(options);
+    std::uint64_t workers = std::min<std::uint64_t>(static_cast<std::uint64_t>(options.Jobs),
+                                                    std::max<std::uint64_t>(need.Runs, 1));
+    if (need.Fixed && need.PerConcurrentRun && *need.PerConcurrentRun > 0 &&
+        limitBytes > *need.Fixed)
+        workers = std::min(workers, (limitBytes - *need.Fixed) / *need.PerConcurrentRun);
+    // Each worker has a picture open at a time, and its temporary file may need a second one.
+    struct rlimit files = {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        workers =
+            std::min<std::uint64_t>(workers, files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 : 1);
+    return static_cast<int>(std::max<std::uint64_t>(workers, 1));
+}
+
+void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) {
+    const std::string what = Lattice(plan.Cols, plan.Rows);
+    CheckPictureSides(what, plan.Cols, plan.Rows);
+    const TBytes cells = Cells(plan.Cols, plan.Rows);
+    const TBytes runs = plan.RunCount();
+    const TBytes steps = static_cast<std::uint64_t>(plan.Steps);
+    // Per run: its developed counts, its curve's text, its tile and a missing run's name; one
+    // picture at a time is read and shrunk.
+    const TBytes perRun = Add(Add(Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes)),
+                                  Multiply(cells, TBytes(PictureBytesPerCell))),
+                              TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
+    const TBytes bytes = Add(Add(TBytes(ProcessBytes), Multiply(runs, perRun)),
+                             Multiply(cells, TBytes(PictureBytesPerCell + TilingBytesPerCell)));
+    if (!bytes)
+        throw EUsageError(what + ": the sweep is too large to count its bytes");
+    if (*bytes > limitBytes)
+        throw EUsageError(what + ": the merge needs " + Readable(*bytes) + ", more than the " +
+                          Readable(limitBytes) + " of memory free here");
 }

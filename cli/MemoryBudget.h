@@ -1,21 +1,42 @@
 #pragma once
 
 #include "RunnerOptions.h"
+#include "SweepPlan.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
-// Refuses, before anything is allocated, work whose lattices would not fit in this machine's
-// memory, rather than letting an allocation fail half-way.
-class TMemoryBudget {
-public:
-    // Bytes one run holds at once: the cells, the scratch lattices and, when drawn, the picture.
-    // Empty when the count overflows.
-    static std::optional<std::uint64_t> RunBytes(std::int32_t cols, std::int32_t rows,
-                                                 bool withPicture);
+// Refuses, before anything is allocated, work that would not fit in the memory this process may
+// use, rather than letting an allocation fail half-way; and tells a sweep how many runs fit at
+// once.
+namespace MemoryBudget {
 
-    static std::uint64_t PhysicalBytes();
+// Bytes one run holds at once: its lattice and, when drawn, its picture. Empty when the count
+// overflows.
+std::optional<std::uint64_t> RunBytes(std::int32_t cols, std::int32_t rows, bool withPicture);
 
-    // Throws EUsageError naming --cols and --rows when the work does not fit in physicalBytes.
-    static void Check(const TRunnerOptions& options, std::uint64_t physicalBytes);
-};
+// The least of the memory free on the machine and what the control groups this process is in
+// still allow (a container's or a cluster job's memory.max).
+std::uint64_t AvailableBytes();
+// The same from given texts of /proc/meminfo, /proc/self/cgroup and a reader of the cgroup files
+// (relative to /sys/fs/cgroup), so that it can be checked without a machine to match.
+std::uint64_t
+AvailableBytes(const std::string& meminfo, const std::string& cgroup,
+               const std::function<std::optional<std::string>(const std::string&)>& readCgroupFile);
+
+// The peak of the whole process for the work, with one run at a time in a sweep. Empty when the
+// count overflows.
+std::optional<std::uint64_t> Need(const TRunnerOptions& options);
+
+// Throws EUsageError naming --cols and --rows when not even one run of the work fits in
+// limitBytes.
+void Check(const TRunnerOptions& options, std::uint64_t limitBytes);
+// How many runs of a sweep may go at once: no more than --jobs, the runs there are, what fits in
+// limitBytes and what the descriptors allow.
+int Workers(const TRunnerOptions& options, std::uint64_t limitBytes);
+// Throws EUsageError when merging the parts of the sweep would not fit in limitBytes.
+void CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes);
+
+} // namespace MemoryBudget

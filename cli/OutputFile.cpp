@@ -1,74 +1,300 @@
 #include "OutputFile.h"
 
-#include <QFileInfo>
+#include "PictureFile.h"
+#include "Quoted.h"
+#include "StopSignal.h"
 
+#include <QFile>
+#include <QIODevice>
+#include <QImageWriter>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-TOutputFile::TOutputFile(QString path) : path_(std::move(path)) {}
+namespace {
+
+constexpr qsizetype BufferBytes = 1 << 16;
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Hidden, and unlike any name the runner writes or reads, so no later run takes it for an output.
+std::string TemporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    std::string base = BaseOf(target);
+    // Keeps the name within the usual limit of 255 bytes.
+    if (base.size() > 200)
+        base.resize(200);
+    return DirectoryOf(target) + "/." + base + "." + std::to_string(getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + ".part";
+}
+
+// Lets an encoder that writes to a QIODevice write to an output file.
+class TOutputDevice final : public QIODevice {
+public:
+    explicit TOutputDevice(TOutputFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        return file_.Write(data, static_cast<std::size_t>(size)) ? size : -1;
+    }
+
+private:
+    TOutputFile& file_;
+};
+
+} // namespace
+
+TOutputFile::TOutputFile(QString path, TTemporary temporary)
+    : path_(std::move(path)), temporary_(temporary) {}
 
 TOutputFile::~TOutputFile() {
     Cancel();
 }
 
+std::string TOutputFile::Error() const {
+    if (reason_.empty())
+        return {};
+    return "cannot write " + Quoted(path_) + ": " + reason_;
+}
+
+bool TOutputFile::Fail(std::string reason) {
+    if (reason_.empty())
+        reason_ = std::move(reason);
+    return false;
+}
+
+bool TOutputFile::FailWithErrno() {
+    return Fail(SystemReason(errno));
+}
+
 bool TOutputFile::Open() {
-    if (path_ == "-") {
-        directFile_ = std::make_unique<QFile>();
-        if (!directFile_->open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            error_ = directFile_->errorString();
-            return false;
-        }
+    if (fd_ >= 0 || Failed())
+        return !Failed();
+    buffer_.reserve(BufferBytes);
+    if (path_ == QLatin1String("-")) {
+        fd_ = STDOUT_FILENO;
+        direct_ = true;
         return true;
     }
-    const QFileInfo info(path_);
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        directFile_ = std::make_unique<QFile>(path_);
-        if (!directFile_->open(QIODevice::WriteOnly)) {
-            error_ = directFile_->errorString();
-            return false;
+    const QByteArray encoded = QFile::encodeName(path_);
+    const std::string path(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    struct stat info = {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Fail(SystemReason(EISDIR));
+        if (!S_ISREG(info.st_mode)) {
+            direct_ = true;
+            fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            return fd_ >= 0 || FailWithErrno();
         }
-        return true;
+        // A symbolic link stays, and the file it points to is replaced.
+        char resolved[PATH_MAX];
+        target_ = realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+        mode_ = info.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        target_ = path;
+    } else {
+        return FailWithErrno();
     }
-    saveFile_ = std::make_unique<QSaveFile>(path_);
-    if (!saveFile_->open(QIODevice::WriteOnly)) {
-        error_ = saveFile_->errorString();
-        saveFile_.reset();
-        return false;
+
+    const std::string dir = DirectoryOf(target_);
+    if (temporary_ == TTemporary::UnnamedIfPossible) {
+        fd_ = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return FailWithErrno();
     }
+    if (fd_ < 0) {
+        namedTemporary_ = TemporaryName(target_);
+        namedSlot_ = StopSignal::KeepTemporary(namedTemporary_.c_str());
+        fd_ = open(namedTemporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            const int error = errno;
+            StopSignal::ForgetTemporary(namedSlot_);
+            namedSlot_ = -1;
+            namedTemporary_.clear();
+            return Fail(SystemReason(error));
+        }
+    }
+    // A file that was there keeps its permissions; a new one gets the usual ones from the umask.
+    if (mode_ != 0 && fchmod(fd_, mode_) != 0)
+        return FailWithErrno();
     return true;
 }
 
-QIODevice& TOutputFile::Device() {
-    if (saveFile_)
-        return *saveFile_;
-    return *directFile_;
+bool TOutputFile::Write(const char* data, std::size_t size) {
+    if (Failed() || fd_ < 0)
+        return Fail(reason_.empty() ? "not open" : reason_);
+    buffer_.append(data, static_cast<qsizetype>(size));
+    return buffer_.size() < BufferBytes || Drain();
 }
 
-bool TOutputFile::Commit() {
-    if (saveFile_) {
-        const bool done = saveFile_->commit();
-        if (!done)
-            error_ = saveFile_->errorString();
-        saveFile_.reset();
-        return done;
+bool TOutputFile::Write(const QByteArray& bytes) {
+    return Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QIODevice& TOutputFile::Device() {
+    if (!device_)
+        device_ = std::make_unique<TOutputDevice>(*this);
+    return *device_;
+}
+
+bool TOutputFile::WritePicture(const QImage& picture) {
+    QImageWriter writer(&Device(), "png");
+    const bool written = writer.write(PictureForFile(picture));
+    if (Failed())
+        return false;
+    if (!written)
+        return Fail("the PNG encoder refused the picture (" + writer.errorString().toStdString() +
+                    ")");
+    return true;
+}
+
+bool TOutputFile::Drain() {
+    const char* data = buffer_.constData();
+    auto left = static_cast<std::size_t>(buffer_.size());
+    while (left > 0) {
+        const ssize_t written = write(fd_, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            buffer_.clear();
+            return FailWithErrno();
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
     }
-    if (directFile_) {
-        const bool done = directFile_->flush() && directFile_->error() == QFileDevice::NoError;
-        if (!done)
-            error_ = directFile_->errorString();
-        directFile_->close();
-        directFile_.reset();
-        return done;
+    buffer_.clear();
+    return true;
+}
+
+bool TOutputFile::Finish() {
+    if (finished_)
+        return !Failed();
+    if (fd_ < 0 && !Failed())
+        return Fail("not open");
+    if (Failed() || !Drain())
+        return false;
+    // Some file systems (NFS among them) only report a full disk when the data is synced.
+    if (!direct_ && fdatasync(fd_) != 0)
+        return FailWithErrno();
+    finished_ = true;
+    return true;
+}
+
+bool TOutputFile::Place() {
+    if (!finished_ || Failed())
+        return Fail(reason_.empty() ? "not finished" : reason_);
+    if (direct_) {
+        Release();
+        return true;
     }
+    if (namedTemporary_.empty()) {
+        // An unnamed file gets a name in the target's directory, then replaces the target.
+        namedTemporary_ = TemporaryName(target_);
+        namedSlot_ = StopSignal::KeepTemporary(namedTemporary_.c_str());
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, namedTemporary_.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            const int error = errno;
+            StopSignal::ForgetTemporary(namedSlot_);
+            namedSlot_ = -1;
+            namedTemporary_.clear();
+            return Fail(SystemReason(error));
+        }
+    }
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR)
+        return FailWithErrno();
+    if (rename(namedTemporary_.c_str(), target_.c_str()) != 0)
+        return FailWithErrno();
+    StopSignal::ForgetTemporary(namedSlot_);
+    namedSlot_ = -1;
+    namedTemporary_.clear();
     return true;
 }
 
 void TOutputFile::Cancel() {
-    if (saveFile_) {
-        saveFile_->cancelWriting();
-        saveFile_.reset(); // removes the temporary file
+    if (direct_ && fd_ >= 0 && !Failed())
+        Drain();
+    Release();
+}
+
+void TOutputFile::Release() {
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO)
+        close(fd_);
+    fd_ = -1;
+    if (!namedTemporary_.empty()) {
+        unlink(namedTemporary_.c_str());
+        StopSignal::ForgetTemporary(namedSlot_);
+        namedSlot_ = -1;
+        namedTemporary_.clear();
     }
-    if (directFile_) {
-        directFile_->flush();
-        directFile_.reset();
-    }
+    buffer_.clear();
+}
+
+TOutputFile& TOutputSet::Add(const QString& path) {
+    files_.push_back(std::make_unique<TOutputFile>(path));
+    return *files_.back();
+}
+
+TOutputFile& TOutputSet::Adopt(std::unique_ptr<TOutputFile> file) {
+    files_.push_back(std::move(file));
+    return *files_.back();
+}
+
+bool TOutputSet::Open() {
+    for (const auto& file : files_)
+        if (!file->Open()) {
+            error_ = file->Error();
+            Cancel();
+            return false;
+        }
+    return true;
+}
+
+bool TOutputSet::Commit() {
+    for (const auto& file : files_)
+        if (!file->Finish()) {
+            error_ = file->Error();
+            Cancel();
+            return false;
+        }
+    for (const auto& file : files_)
+        if (!file->Place()) {
+            error_ = file->Error();
+            Cancel();
+            return false;
+        }
+    return true;
+}
+
+void TOutputSet::Cancel() {
+    for (const auto& file : files_)
+        file->Cancel();
+}
+
+std::string TOutputSet::Error() const {
+    return error_;
 }

@@ -1,36 +1,102 @@
 #pragma once
 
-#include <QFile>
-#include <QSaveFile>
+#include <QByteArray>
+#include <QIODevice>
+#include <QImage>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
-// One output of the runner. A regular file is written under a temporary name and renamed into
-// place by Commit, so a failed or interrupted run never leaves half a file where the user had one;
-// standard output ("-") and devices or pipes (/dev/null) are written directly, since renaming over
-// them would replace them.
+#include <sys/types.h>
+
+// One output of the runner. A regular file is written to a temporary file in its directory and
+// only put in place by Commit, once every byte was written and flushed to the disk without an
+// error, so a failed or interrupted run never leaves an empty or cut-off file where the user had
+// one. Standard output ("-") and devices or pipes (/dev/null) are written directly, since
+// renaming over them would replace them.
+//
+// The first failure is kept, with the system's reason ("No space left on device"); later writes
+// do nothing, and Commit refuses.
 class TOutputFile {
 public:
-    explicit TOutputFile(QString path);
+    // Unnamed temporary files (O_TMPFILE) vanish by themselves when the process dies; file systems
+    // without them (NFS) get a named one, removed on every way out but SIGKILL.
+    enum class TTemporary { UnnamedIfPossible, Named };
+
+    // The PNG library's limit on a picture's width and height, which the encoder keeps.
+    static constexpr std::int64_t MostPictureSide = 1000000;
+
+    explicit TOutputFile(QString path, TTemporary temporary = TTemporary::UnnamedIfPossible);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    // Returns false with ErrorString set.
+    // Opening a file that is open already does nothing.
     bool Open();
+    bool Write(const char* data, std::size_t size);
+    bool Write(const QByteArray& bytes);
+    // The picture as PNG. Fails, naming the encoder's reason, when the encoder refuses it.
+    bool WritePicture(const QImage& picture);
+    // For writers that take a QIODevice; its writes are this file's.
     QIODevice& Device();
-    // Puts the complete file in place. Returns false with ErrorString set.
-    bool Commit();
-    // Drops what was written; a regular file the user had stays as it was.
+
+    // Flushes and syncs what was written; after this only Place is left, which hardly fails.
+    bool Finish();
+    // Puts a finished file in place of the one at Path.
+    bool Place();
+    bool Commit() { return Finish() && Place(); }
+    // Drops what was written; a file the user had stays as it was.
     void Cancel();
 
+    // Marks the file failed, for a writer that found a fault of its own (an encoder); the first
+    // reason stays. Returns false.
+    bool Fail(std::string reason);
+    bool Failed() const { return !reason_.empty(); }
     const QString& Path() const { return path_; }
-    QString ErrorString() const { return error_; }
+    // "cannot write 'PATH': REASON", empty while nothing failed.
+    std::string Error() const;
 
 private:
+    bool FailWithErrno();
+    bool Drain();
+    void Release();
+
     QString path_;
-    QString error_;
-    std::unique_ptr<QSaveFile> saveFile_;
-    std::unique_ptr<QFile> directFile_;
+    TTemporary temporary_;
+    std::string target_;         // the file that is replaced, symbolic links followed
+    std::string namedTemporary_; // empty when the temporary file has no name
+    int namedSlot_ = -1;
+    int fd_ = -1;
+    bool direct_ = false;
+    bool finished_ = false;
+    mode_t mode_ = 0;
+    QByteArray buffer_;
+    std::string reason_;
+    std::unique_ptr<QIODevice> device_;
+};
+
+// The outputs of one piece of work, put in place together or not at all: Commit first finishes
+// every file and only when all of them were written puts them in place.
+class TOutputSet {
+public:
+    TOutputFile& Add(const QString& path);
+    // Takes a file that was opened and written before the others, such as a movie written while
+    // its run grew.
+    TOutputFile& Adopt(std::unique_ptr<TOutputFile> file);
+
+    // Opens every file; on a failure drops them all.
+    bool Open();
+    bool Commit();
+    void Cancel();
+
+    // The message of the first failure.
+    std::string Error() const;
+
+private:
+    std::vector<std::unique_ptr<TOutputFile>> files_;
+    std::string error_;
 };

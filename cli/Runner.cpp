@@ -7,8 +7,8 @@
 #include "MemoryBudget.h"
 #include "MorphologySheet.h"
 #include "OutputFile.h"
-#include "PictureFile.h"
 #include "Progress.h"
+#include "Quoted.h"
 #include "SheetMerge.h"
 #include "StopSignal.h"
 #include "Sweep.h"
@@ -18,13 +18,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,8 +40,25 @@ void Say(std::string line) {
     std::fprintf(stderr, "frostbloom-run: %s\n", line.c_str());
 }
 
-std::string Quoted(const QString& path) {
-    return "'" + path.toStdString() + "'";
+// Started with a standard descriptor closed, the first file opened would take its number, and
+// messages or the curve would land in an output. /dev/null takes the place instead.
+void OpenStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened != fd)
+                std::_Exit(1);
+        }
+}
+
+// A sweep holds a file per worker at once; the soft limit on descriptors is often far below what
+// the system allows.
+void RaiseDescriptorLimit() {
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 // Qt's platform start-up notes a missing XDG_RUNTIME_DIR, which batch jobs commonly lack; the
@@ -68,92 +88,34 @@ std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, ch
     return application;
 }
 
-bool WritePicture(const QImage& picture, TOutputFile& file) {
-    return WritePicturePng(picture, file.Device());
-}
-
 TGifMovie::ByteSink GifSink(TOutputFile& file) {
-    return [&file](const char* bytes, std::size_t size) {
-        return file.Device().write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
-    };
+    return [&file](const char* bytes, std::size_t size) { return file.Write(bytes, size); };
 }
 
 // The file's own reason when writing it failed, otherwise the encoder's.
 std::string MovieError(const TGifMovie& movie, TOutputFile& file) {
-    const auto* device = qobject_cast<const QFileDevice*>(&file.Device());
-    if (device != nullptr && device->error() != QFileDevice::NoError)
-        return device->errorString().toStdString();
-    return movie.ErrorString().toStdString();
+    if (!file.Failed())
+        file.Fail(movie.ErrorString().toStdString());
+    return file.Error();
 }
 
-} // namespace
+[[noreturn]] void EndInterrupted(const std::string& message) {
+    Say(message);
+    StopSignal::ExitBySignal();
+}
 
-int TRunner::Main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-
-    TRunnerOptions options;
-    try {
-        options = TCommandLine::Parse(arguments);
-    } catch (const EUsageError& error) {
-        Say(error.what());
-        return 2;
-    }
-
-    QCoreApplication::setApplicationName(QStringLiteral("frostbloom-run"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(FROSTBLOOM_VERSION));
-    const auto application = MakeApplication(options.Mode, argc > 0 ? argv[0] : nullptr);
-    TStopSignal::Install();
-
-    try {
-        switch (options.Mode) {
-        case TRunnerOptions::TMode::Help:
-            std::fputs(TCommandLine::HelpText().toLocal8Bit().constData(), stdout);
-            return 0;
-        case TRunnerOptions::TMode::Version:
-            std::fputs(TCommandLine::VersionText().toLocal8Bit().constData(), stdout);
-            return 0;
-        case TRunnerOptions::TMode::Single:
-            return RunSingle(options);
-        case TRunnerOptions::TMode::Sweep:
-            return RunSweep(options);
-        case TRunnerOptions::TMode::Sheet:
-            return RunSheet(options);
-        }
-    } catch (const EUsageError& error) {
-        Say(error.what());
-        return 2;
-    } catch (const std::bad_alloc&) {
-        Say("Out of memory");
+int RunSingle(const TRunnerOptions& options) {
+    TOutputSet outputs;
+    TOutputFile& curve = outputs.Add(options.CurvePath);
+    TOutputFile* field = options.FieldPath.isEmpty() ? nullptr : &outputs.Add(options.FieldPath);
+    TOutputFile* png = options.PngPath.isEmpty() ? nullptr : &outputs.Add(options.PngPath);
+    TOutputFile* gif = options.GifPath.isEmpty() ? nullptr : &outputs.Add(options.GifPath);
+    if (!outputs.Open()) {
+        Say(outputs.Error());
         return 1;
     }
-    return 1;
-}
 
-int TRunner::RunSingle(const TRunnerOptions& options) {
-    TOutputFile curve(options.CurvePath);
-    std::unique_ptr<TOutputFile> field;
-    std::unique_ptr<TOutputFile> png;
-    std::unique_ptr<TOutputFile> gif;
-    if (!options.FieldPath.isEmpty())
-        field = std::make_unique<TOutputFile>(options.FieldPath);
-    if (!options.PngPath.isEmpty())
-        png = std::make_unique<TOutputFile>(options.PngPath);
-    if (!options.GifPath.isEmpty())
-        gif = std::make_unique<TOutputFile>(options.GifPath);
-    std::vector<TOutputFile*> outputs{&curve};
-    for (TOutputFile* output : {field.get(), png.get(), gif.get()})
-        if (output)
-            outputs.push_back(output);
-    for (TOutputFile* output : outputs)
-        if (!output->Open()) {
-            Say("cannot write " + Quoted(output->Path()) + ": " +
-                output->ErrorString().toStdString());
-            return 1;
-        }
-
-    curve.Device().write("step,developed\n");
+    curve.Write(QByteArrayLiteral("step,developed\n"));
     TProgress progress("steps", options.Steps, stderr, TProgress::StandardErrorIsTerminal());
     TGrowthRun run(options.Cols, options.Rows, options.Betas.front().Value,
                    options.Alphas.front().Value, options.Steps);
@@ -167,101 +129,138 @@ int TRunner::RunSingle(const TRunnerOptions& options) {
     }
     char line[32];
     const TGrowthRun::TOutcome outcome = run.Run(
-        TStopSignal::Requested,
+        StopSignal::Requested,
         [&](std::int32_t tick, std::int32_t developed) {
             const int length = std::snprintf(line, sizeof line, "%d,%d\n", tick, developed);
-            curve.Device().write(line, length);
+            curve.Write(line, static_cast<std::size_t>(length));
             progress.Update(tick);
         },
-        png != nullptr);
+        png != nullptr || gif != nullptr);
     progress.Finish();
 
     if (outcome == TGrowthRun::TOutcome::Interrupted) {
-        for (TOutputFile* output : outputs)
-            output->Cancel();
-        Say("interrupted");
-        TStopSignal::ExitBySignal();
+        outputs.Cancel();
+        EndInterrupted("interrupted");
     }
     if (outcome == TGrowthRun::TOutcome::Failed) {
         // The curve up to the last completed tick is kept; the rest would describe no tick.
-        for (TOutputFile* output : outputs)
-            if (output != &curve)
+        const bool movieFailed = movie && !movie->Ok();
+        const std::string movieError = movieFailed ? MovieError(*movie, *gif) : std::string();
+        for (TOutputFile* output : {field, png, gif})
+            if (output)
                 output->Cancel();
         if (!curve.Commit())
-            Say("cannot write " + Quoted(curve.Path()) + ": " + curve.ErrorString().toStdString());
-        if (movie && !movie->Ok())
-            Say("cannot write " + Quoted(gif->Path()) + ": " + MovieError(*movie, *gif));
-        else
-            Say(run.Error());
+            Say(curve.Error());
+        Say(movieFailed ? movieError : run.Error());
         return 1;
     }
 
-    bool written = true;
     if (field)
-        written = TFieldText::Write(run.Model(), field->Device()) && written;
+        FieldText::Write(run.Model(), field->Device());
     if (png)
-        written = WritePicture(run.Picture(), *png) && written;
-    if (movie && !movie->Finish()) {
-        Say("cannot write " + Quoted(gif->Path()) + ": " + MovieError(*movie, *gif));
-        written = false;
+        png->WritePicture(run.Picture());
+    if (movie && !movie->Finish())
+        MovieError(*movie, *gif);
+    if (StopSignal::Requested()) {
+        outputs.Cancel();
+        EndInterrupted("interrupted");
     }
-    if (TStopSignal::Requested()) {
-        for (TOutputFile* output : outputs)
-            output->Cancel();
-        Say("interrupted");
-        TStopSignal::ExitBySignal();
+    if (!outputs.Commit()) {
+        Say(outputs.Error());
+        return 1;
     }
-    int status = 0;
-    for (TOutputFile* output : outputs)
-        if (!output->Commit()) {
-            Say("cannot write " + Quoted(output->Path()) + ": " +
-                output->ErrorString().toStdString());
-            status = 1;
-        }
-    if (!written && status == 0) {
-        Say("cannot write the outputs");
-        status = 1;
-    }
-    return status;
+    return 0;
 }
 
-int TRunner::RunSweep(const TRunnerOptions& options) {
+void SayMissing(const std::vector<std::string>& missing, std::size_t runCount) {
+    // A sweep of a million runs would make a line of megabytes; the first few say what is wrong.
+    constexpr std::size_t named = 10;
+    std::string names;
+    for (std::size_t i = 0; i < missing.size() && i < named; ++i)
+        names += (i == 0 ? "" : ", ") + missing[i];
+    if (missing.size() > named)
+        names += " and " + std::to_string(missing.size() - named) + " more";
+    Say(std::to_string(missing.size()) + " of " + std::to_string(runCount) +
+        " runs missing: " + names);
+}
+
+// The end of a whole sweep and of a merge: the curves and the sheet, put in place together.
+// Returns false when they could not be written.
+bool WriteCurvesAndSheet(const QDir& dir, const QString& curvesName, const QByteArray& curves,
+                         const TSweepPlan& plan, const TMorphologySheet* sheet,
+                         const std::vector<QImage>& tiles) {
+    TOutputSet outputs;
+    TOutputFile& curvesFile = outputs.Add(dir.filePath(curvesName));
+    TOutputFile* sheetFile = nullptr;
+    QImage sheetPicture;
+    if (sheet && sheet->Fits()) {
+        sheetPicture = sheet->Render(tiles);
+        if (sheetPicture.isNull()) {
+            Say("cannot draw " + Quoted(dir.filePath(QStringLiteral("sheet.png"))) +
+                ": Out of memory");
+            return false;
+        }
+        sheetFile = &outputs.Add(dir.filePath(QStringLiteral("sheet.png")));
+    }
+    if (!outputs.Open()) {
+        Say(outputs.Error());
+        return false;
+    }
+    curvesFile.Write(curves);
+    if (sheetFile)
+        sheetFile->WritePicture(sheetPicture);
+    if (!outputs.Commit()) {
+        Say(outputs.Error());
+        return false;
+    }
+    if (sheet && !sheet->Fits())
+        Say("sheet.png not drawn: " + std::to_string(plan.Betas.size()) + " x " +
+            std::to_string(plan.Alphas.size()) + " runs do not fit on one sheet");
+    return true;
+}
+
+// Parts of one sweep are merged by their names; files of another sweep would mix in. Every run
+// that writes into a sweep's directory must be that sweep: the whole of it, or one of its parts.
+void CheckSweepDirectory(const QDir& dir, const TSweepPlan& plan, const QString& outDir) {
+    QFile manifest(dir.filePath(TSweepPlan::ManifestName()));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return;
+    bool same = false;
+    try {
+        TSweepPlan found = TSweepPlan::ReadManifest(manifest.read(qint64{16} * 1024 * 1024));
+        // The whole sweep may be run where its parts are; its pictures are the same.
+        if (plan.ShardCount == 1)
+            found.ShardCount = 1;
+        same = found == plan;
+    } catch (const std::runtime_error&) {
+    }
+    if (!same)
+        throw EUsageError("--out: " + Quoted(outDir) + " holds another sweep's parts (" +
+                          TSweepPlan::ManifestName().toStdString() +
+                          "); give each sweep a directory of its own");
+}
+
+int RunSweep(const TRunnerOptions& options) {
     const TSweepPlan plan(options);
     const QDir dir(options.OutDir);
     const bool sharded = plan.ShardCount > 1;
-    if (sharded) {
-        // The parts of one sweep are merged by their names; parts of another would mix in.
-        QFile manifest(dir.filePath(TSweepPlan::ManifestName()));
-        if (manifest.open(QIODevice::ReadOnly)) {
-            bool same = false;
-            try {
-                same = TSweepPlan::ReadManifest(manifest.readAll()) == plan;
-            } catch (const std::runtime_error&) {
-            }
-            if (!same)
-                throw EUsageError("--out: " + Quoted(options.OutDir) +
-                                  " holds another sweep's parts (" +
-                                  TSweepPlan::ManifestName().toStdString() +
-                                  "); give each sweep a directory of its own");
-        }
-    }
+    CheckSweepDirectory(dir, plan, options.OutDir);
     if (!dir.mkpath(QStringLiteral("."))) {
         Say("cannot create the directory " + Quoted(options.OutDir));
         return 1;
     }
     if (sharded) {
         TOutputFile manifest(dir.filePath(TSweepPlan::ManifestName()));
-        if (!manifest.Open() || manifest.Device().write(plan.Manifest()) < 0 ||
-            !manifest.Commit()) {
-            Say("cannot write " + Quoted(manifest.Path()) + ": " +
-                manifest.ErrorString().toStdString());
+        if (!manifest.Open() || !manifest.Write(plan.Manifest()) || !manifest.Commit()) {
+            Say(manifest.Error());
             return 1;
         }
     }
 
     const TMorphologySheet sheet(plan);
     const bool drawSheet = !sharded && sheet.Fits();
-    TSweep sweep(plan, options.ShardIndex, options.Jobs);
+    const int workers = MemoryBudget::Workers(options, MemoryBudget::AvailableBytes());
+    TSweep sweep(plan, options.ShardIndex, workers);
     TProgress progress("runs done", static_cast<std::int64_t>(sweep.Runs().size()), stderr,
                        TProgress::StandardErrorIsTerminal());
     // Each run's movie is written while it grows, on its worker thread, into its own slot.
@@ -279,8 +278,7 @@ int TRunner::RunSweep(const TRunnerOptions& options) {
         TRunMovie& slot = movies[run];
         slot.File = std::make_unique<TOutputFile>(dir.filePath(plan.MovieName(run)));
         if (!slot.File->Open())
-            throw std::runtime_error("cannot write " + Quoted(slot.File->Path()) + ": " +
-                                     slot.File->ErrorString().toStdString());
+            throw std::runtime_error(slot.File->Error());
         slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), plan.Cols * CellPitch,
                                                  plan.Rows * CellPitch, options.FrameDelay);
         growth.SetFrames(options.FrameEvery, [&slot](const QImage& picture) {
@@ -292,92 +290,63 @@ int TRunner::RunSweep(const TRunnerOptions& options) {
             TRunMovie* movie = movies.empty() ? nullptr : &movies[run];
             if (result.Outcome == TGrowthRun::TOutcome::Failed && movie && movie->Movie &&
                 !movie->Movie->Ok())
-                result.Error = "cannot write " + Quoted(movie->File->Path()) + ": " +
-                               MovieError(*movie->Movie, *movie->File);
+                result.Error = MovieError(*movie->Movie, *movie->File);
             if (result.Outcome != TGrowthRun::TOutcome::Completed) {
                 if (movie)
                     movie->Drop(); // a half-written movie is not kept
                 return;
             }
             // A finished run's picture and movie are complete, so they are kept even when a stop
-            // is asked for.
-            TOutputFile file(dir.filePath(plan.PictureName(run)));
-            if (!file.Open() || !WritePicture(growth.Picture(), file) || !file.Commit()) {
-                result.Outcome = TGrowthRun::TOutcome::Failed;
-                result.Error =
-                    "cannot write " + Quoted(file.Path()) + ": " + file.ErrorString().toStdString();
-                if (movie)
-                    movie->Drop();
-                return;
-            }
+            // is asked for; they are put in place together.
+            TOutputSet outputs;
+            TOutputFile& picture = outputs.Add(dir.filePath(plan.PictureName(run)));
             if (movie) {
-                const bool finished = movie->Movie->Finish();
-                if (!finished || !movie->File->Commit()) {
-                    result.Outcome = TGrowthRun::TOutcome::Failed;
-                    result.Error = "cannot write " + Quoted(movie->File->Path()) + ": " +
-                                   (finished ? movie->File->ErrorString().toStdString()
-                                             : MovieError(*movie->Movie, *movie->File));
-                }
-                movie->Drop();
-                if (!finished)
-                    return;
+                if (!movie->Movie->Finish())
+                    MovieError(*movie->Movie, *movie->File);
+                movie->Movie.reset();
+                outputs.Adopt(std::move(movie->File));
+            }
+            if (outputs.Open())
+                picture.WritePicture(growth.Picture());
+            if (!outputs.Commit()) {
+                result.Outcome = TGrowthRun::TOutcome::Failed;
+                result.Error = outputs.Error();
+                return;
             }
             if (drawSheet)
                 result.Tile = sheet.Tile(growth.Picture());
         },
-        TStopSignal::Requested,
+        StopSignal::Requested,
         [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); },
         options.SweepMovies ? TSweep::RunPreparer(prepare) : TSweep::RunPreparer());
     progress.Finish();
 
-    if (TStopSignal::Requested()) {
-        Say("interrupted; the pictures of the runs that ended are complete, the curves and the "
-            "sheet are not written");
-        TStopSignal::ExitBySignal();
-    }
+    if (StopSignal::Requested())
+        EndInterrupted("interrupted; the pictures of the runs that ended are complete, the "
+                       "curves and the sheet are not written");
 
     int status = 0;
     QByteArray curves = TSweepPlan::CurvesHeader();
-    std::vector<QImage> tiles(plan.RunCount());
-    for (const std::size_t run : sweep.Runs()) {
-        const TSweep::TRunResult& result = sweep.Results()[run];
+    std::vector<QImage> tiles(drawSheet ? plan.RunCount() : 0);
+    for (std::size_t i = 0; i < sweep.Runs().size(); ++i) {
+        const std::size_t run = sweep.Runs()[i];
+        TSweep::TRunResult& result = sweep.Results()[i];
         curves += plan.CurveRows(run, result.Developed);
-        tiles[run] = result.Tile;
+        if (drawSheet)
+            tiles[run] = std::move(result.Tile);
         if (result.Outcome != TGrowthRun::TOutcome::Completed) {
             Say("beta=" + plan.Beta(run).Text + " alpha=" + plan.Alpha(run).Text + ": " +
                 result.Error);
             status = 1;
         }
     }
-
-    TOutputFile curvesFile(
-        dir.filePath(TSweepPlan::CurvesName(options.ShardIndex, plan.ShardCount)));
-    if (!curvesFile.Open() || curvesFile.Device().write(curves) != curves.size() ||
-        !curvesFile.Commit()) {
-        Say("cannot write " + Quoted(curvesFile.Path()) + ": " +
-            curvesFile.ErrorString().toStdString());
+    if (!WriteCurvesAndSheet(dir, TSweepPlan::CurvesName(options.ShardIndex, plan.ShardCount),
+                             curves, plan, sharded ? nullptr : &sheet, tiles))
         status = 1;
-    }
-    if (sharded)
-        return status;
-
-    if (!sheet.Fits()) {
-        Say("sheet.png not drawn: " + std::to_string(plan.Betas.size()) + " x " +
-            std::to_string(plan.Alphas.size()) + " runs do not fit on one sheet");
-        return status;
-    }
-    TOutputFile sheetFile(dir.filePath(QStringLiteral("sheet.png")));
-    const QImage sheetPicture = sheet.Render(tiles);
-    if (sheetPicture.isNull() || !sheetFile.Open() || !WritePicture(sheetPicture, sheetFile) ||
-        !sheetFile.Commit()) {
-        Say("cannot write " + Quoted(sheetFile.Path()) + ": " +
-            sheetFile.ErrorString().toStdString());
-        status = 1;
-    }
     return status;
 }
 
-int TRunner::RunSheet(const TRunnerOptions& options) {
+int RunSheet(const TRunnerOptions& options) {
     TSheetMerge merge(options.SheetDir);
     try {
         merge.ReadPlan();
@@ -385,16 +354,8 @@ int TRunner::RunSheet(const TRunnerOptions& options) {
         throw EUsageError(std::string("--sheet: ") + error.what());
     }
     const TSweepPlan& plan = merge.Plan();
-    TRunnerOptions merging;
-    merging.Mode = TRunnerOptions::TMode::Sweep;
-    merging.Cols = plan.Cols;
-    merging.Rows = plan.Rows;
-    merging.Steps = plan.Steps;
-    merging.Betas = plan.Betas;
-    merging.Alphas = plan.Alphas;
-    merging.Jobs = 1; // one picture read at a time
     try {
-        TMemoryBudget::Check(merging, TMemoryBudget::PhysicalBytes());
+        MemoryBudget::CheckMerge(plan, MemoryBudget::AvailableBytes());
     } catch (const EUsageError& error) {
         throw EUsageError("--sheet: " + Quoted(options.SheetDir) +
                           " holds a sweep too large: " + error.what());
@@ -409,33 +370,59 @@ int TRunner::RunSheet(const TRunnerOptions& options) {
         Say(problem);
         status = 1;
     }
-    TOutputFile curvesFile(merge.Dir().filePath(TSweepPlan::CurvesName(1, 1)));
-    if (!curvesFile.Open() || curvesFile.Device().write(merge.Curves()) != merge.Curves().size() ||
-        !curvesFile.Commit()) {
-        Say("cannot write " + Quoted(curvesFile.Path()) + ": " +
-            curvesFile.ErrorString().toStdString());
+    if (!WriteCurvesAndSheet(merge.Dir(), TSweepPlan::CurvesName(1, 1), merge.Curves(), plan,
+                             &sheet, merge.Kept()))
         status = 1;
-    }
-    if (sheet.Fits()) {
-        TOutputFile sheetFile(merge.Dir().filePath(QStringLiteral("sheet.png")));
-        const QImage sheetPicture = sheet.Render(merge.Kept());
-        if (sheetPicture.isNull() || !sheetFile.Open() || !WritePicture(sheetPicture, sheetFile) ||
-            !sheetFile.Commit()) {
-            Say("cannot write " + Quoted(sheetFile.Path()) + ": " +
-                sheetFile.ErrorString().toStdString());
-            status = 1;
-        }
-    } else {
-        Say("sheet.png not drawn: " + std::to_string(plan.Betas.size()) + " x " +
-            std::to_string(plan.Alphas.size()) + " runs do not fit on one sheet");
-    }
     if (!merge.Missing().empty()) {
-        std::string names;
-        for (const std::string& run : merge.Missing())
-            names += (names.empty() ? "" : ", ") + run;
-        Say(std::to_string(merge.Missing().size()) + " of " + std::to_string(plan.RunCount()) +
-            " runs missing: " + names);
+        SayMissing(merge.Missing(), plan.RunCount());
         status = 1;
     }
     return status;
+}
+
+} // namespace
+
+int Runner::Main(int argc, char** argv) {
+    OpenStandardDescriptors();
+    RaiseDescriptorLimit();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    TRunnerOptions options;
+    try {
+        options = CommandLine::Parse(arguments);
+    } catch (const EUsageError& error) {
+        Say(error.what());
+        return 2;
+    }
+
+    QCoreApplication::setApplicationName(QStringLiteral("frostbloom-run"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FROSTBLOOM_VERSION));
+    const auto application = MakeApplication(options.Mode, argc > 0 ? argv[0] : nullptr);
+    StopSignal::Install();
+
+    try {
+        switch (options.Mode) {
+        case TRunnerOptions::TMode::Help:
+            std::fputs(CommandLine::HelpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case TRunnerOptions::TMode::Version:
+            std::fputs(CommandLine::VersionText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case TRunnerOptions::TMode::Single:
+            return RunSingle(options);
+        case TRunnerOptions::TMode::Sweep:
+            return RunSweep(options);
+        case TRunnerOptions::TMode::Sheet:
+            return RunSheet(options);
+        }
+    } catch (const EUsageError& error) {
+        Say(error.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        Say("Out of memory");
+        return 1;
+    }
+    return 1;
 }

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "RunnerOptions.h"
-
 // frostbloom-run: parses the command line, then does a single run, a sweep or the merge of a
-// sharded sweep. Exit status 0 when done, 1 when a run failed or was cut short, 2 when the command
-// line was refused (then nothing has been written).
-class TRunner {
-public:
-    static int Main(int argc, char** argv);
+// sharded sweep. Exit status 0 when done, 1 when a run failed, 2 when the command line was refused
+// (then nothing has been written); an interrupted run ends by its signal.
+namespace Runner {
 
-private:
-    static int RunSingle(const TRunnerOptions& options);
-    static int RunSweep(const TRunnerOptions& options);
-    static int RunSheet(const TRunnerOptions& options);
-};
+int Main(int argc, char** argv);
+
+} // namespace Runner

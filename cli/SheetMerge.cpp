@@ -20,6 +20,12 @@ bool ParseCount(const QByteArray& text, std::int64_t& value) {
     return error == std::errc() && at == end && !text.isEmpty() && text[0] != '-';
 }
 
+// Enough for the picture in any format a reader may decode it to, at most 64 bits a pixel.
+int AllocationLimitMiB(const QSize& picture) {
+    const long long bytes = 8LL * picture.width() * picture.height();
+    return static_cast<int>(std::min<long long>(bytes / (1 << 20) + 1, 1 << 30));
+}
+
 } // namespace
 
 TSheetMerge::TSheetMerge(const QString& dir) : dir_(dir) {}
@@ -110,6 +116,9 @@ void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
         const QString name = plan_.PictureName(run);
         if (QFile::exists(dir_.filePath(name))) {
             QImageReader reader(dir_.filePath(name), "png");
+            // Pictures of large lattices pass Qt's default limit; the memory they take was
+            // counted before the merge began, and a file of any other size is not read.
+            QImageReader::setAllocationLimit(AllocationLimitMiB(pictureSize));
             if (reader.size() != pictureSize) {
                 problems_.push_back(name.toStdString() + ": not a picture of the sweep's lattice");
             } else {

@@ -3,23 +3,31 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 
 TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs)
-    : plan_(plan), jobs_(jobs), runs_(plan.RunsOfShard(shard)) {}
+    : plan_(plan), runs_(plan.RunsOfShard(shard)) {
+    jobs_ = static_cast<int>(
+        std::clamp<std::size_t>(runs_.size(), 1, static_cast<std::size_t>(std::max(jobs, 1))));
+}
 
 void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
                      const ProgressSink& onProgress, const RunPreparer& prepare) {
-    results_.assign(plan_.RunCount(), TRunResult{});
+    results_.assign(runs_.size(), TRunResult{});
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t done = 0;
 
-    auto runOne = [&](std::size_t run) {
-        TRunResult& result = results_[run];
+    std::vector<std::size_t> positions(runs_.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    auto runOne = [&](std::size_t position) {
+        const std::size_t run = runs_[position];
+        TRunResult& result = results_[position];
         result.Ran = true;
         try {
             if (stopRequested()) {
@@ -51,7 +59,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
 
     QThreadPool pool;
     pool.setMaxThreadCount(jobs_);
-    QFuture<void> future = QtConcurrent::map(&pool, runs_, runOne);
+    QFuture<void> future = QtConcurrent::map(&pool, positions, runOne);
     for (;;) {
         std::unique_lock lock(mutex);
         ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done == runs_.size(); });

@@ -32,14 +32,18 @@ public:
     // Called on the calling thread now and then with the number of runs ended.
     using ProgressSink = std::function<void(std::size_t done)>;
 
+    // At most jobs threads, and never more than there are runs.
     TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs);
 
     void Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
                  const ProgressSink& onProgress, const RunPreparer& prepare = {});
 
     const std::vector<std::size_t>& Runs() const { return runs_; }
-    // Indexed by run; runs outside the shard are left with Ran false.
+    int Jobs() const { return jobs_; }
+    // One per run of the shard, in the order of Runs(): a sweep split into many parts keeps
+    // nothing for the runs of the others.
     const std::vector<TRunResult>& Results() const { return results_; }
+    std::vector<TRunResult>& Results() { return results_; }
 
 private:
     const TSweepPlan& plan_;

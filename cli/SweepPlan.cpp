@@ -101,9 +101,9 @@ std::vector<TSweepValue> Texts(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     const QJsonArray array = value.toArray();
     if (!value.isArray() || array.isEmpty() ||
-        static_cast<std::size_t>(array.size()) > TValueList::MaxValues)
+        static_cast<std::size_t>(array.size()) > ValueList::MaxValues)
         throw std::runtime_error(std::string("its \"") + key + "\" is not a list of 1 to " +
-                                 std::to_string(TValueList::MaxValues) + " numbers");
+                                 std::to_string(ValueList::MaxValues) + " numbers");
     std::vector<TSweepValue> values;
     for (const auto& item : array) {
         const std::string text = item.toString().toStdString();

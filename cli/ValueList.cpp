@@ -2,6 +2,7 @@
 
 #include "FloatErrors.h"
 #include "NumberField.h"
+#include "Quoted.h"
 #include "UsageError.h"
 
 #include <algorithm>
@@ -14,10 +15,9 @@ __extension__ using TInt128 = __int128;
 
 // Enough for every scaled value and the difference of two of them.
 constexpr std::int64_t MaxScaledDigits = 36;
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
+// A text with a decimal exponent beyond this gives zero or no value at all in extended precision
+// (whose range ends near 10^4951), so a range counted at such a scale has nothing to count.
+constexpr std::int64_t MaxScaleExponent = 5000;
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -142,6 +142,9 @@ std::vector<TSweepValue> Range(std::string_view text, std::string_view start, st
     for (const TExactDecimal* number : {&first, &last})
         if (!number->IsZero())
             exponent = std::min(exponent, number->Exponent);
+    if (exponent < -MaxScaleExponent)
+        throw EUsageError(Quoted(text) + " counts in steps of 10^" + std::to_string(exponent) +
+                          ", finer than a value's text can carry");
     for (const TExactDecimal* number : {&first, &last, &increment})
         if (!number->IsZero() &&
             static_cast<std::int64_t>(number->Digits.size()) + (number->Exponent - exponent) >
@@ -156,8 +159,8 @@ std::vector<TSweepValue> Range(std::string_view text, std::string_view start, st
         throw EUsageError(Quoted(text) + " steps away from its end: the step's sign is wrong");
     // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): a step of zero was refused above
     const TInt128 intervals = (to - from) / by;
-    if (intervals >= static_cast<TInt128>(TValueList::MaxValues))
-        throw EUsageError(Quoted(text) + " has more than " + std::to_string(TValueList::MaxValues) +
+    if (intervals >= static_cast<TInt128>(ValueList::MaxValues))
+        throw EUsageError(Quoted(text) + " has more than " + std::to_string(ValueList::MaxValues) +
                           " values");
 
     std::vector<TSweepValue> values;
@@ -182,7 +185,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 
 } // namespace
 
-std::vector<TSweepValue> TValueList::Parse(std::string_view text) {
+std::vector<TSweepValue> ValueList::Parse(std::string_view text) {
     const bool isRange = text.find(':') != std::string_view::npos;
     const bool isList = text.find(',') != std::string_view::npos;
     if (isRange && isList)

@@ -10,10 +10,11 @@
 // range "START:STOP:STEP". A range is counted out on scaled decimal integers, never by adding
 // binary steps, so every value is exact in decimal and its text reads back to the nearest
 // extended value. Numbers use "." whatever the locale.
-class TValueList {
-public:
-    static constexpr std::size_t MaxValues = 10000;
+namespace ValueList {
 
-    // Throws EUsageError with a reason that quotes the offending text.
-    static std::vector<TSweepValue> Parse(std::string_view text);
-};
+inline constexpr std::size_t MaxValues = 10000;
+
+// Throws EUsageError with a reason that quotes the offending text.
+std::vector<TSweepValue> Parse(std::string_view text);
+
+} // namespace ValueList

@@ -1,5 +1,5 @@
 #include "Runner.h"
 
 int main(int argc, char** argv) {
-    return TRunner::Main(argc, argv);
+    return Runner::Main(argc, argv);
 }

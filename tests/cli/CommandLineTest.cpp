@@ -12,7 +12,7 @@ namespace {
 
 TRunnerOptions Parse(QStringList arguments) {
     arguments.prepend("frostbloom-run");
-    return TCommandLine::Parse(arguments);
+    return CommandLine::Parse(arguments);
 }
 
 using TMode = TRunnerOptions::TMode;
@@ -75,7 +75,7 @@ TEST(CommandLine, WhatMakesASweep) {
 }
 
 TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
-    const QString help = TCommandLine::HelpText();
+    const QString help = CommandLine::HelpText();
     for (const char* option :
          {"--cols <N>", "--rows <N>", "--beta <X>", "--alpha <X>", "--steps <N>", "--curve <FILE>",
           "--field <FILE>", "--png <FILE>", "--out <DIR>", "--jobs <N>", "--shard <K/N>",
@@ -90,11 +90,13 @@ TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
 
 TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     TRunnerOptions options = Parse({"--cols", "1000", "--rows", "1000"});
-    const std::uint64_t lattice = *TMemoryBudget::RunBytes(1000, 1000, false);
+    const std::uint64_t lattice = *MemoryBudget::RunBytes(1000, 1000, false);
     EXPECT_GE(lattice, 1000u * 1000u * 112u); // cell, three scratch values and more per cell
-    EXPECT_NO_THROW(TMemoryBudget::Check(options, lattice));
+    const std::uint64_t need = *MemoryBudget::Need(options);
+    EXPECT_GT(need, lattice); // and the program itself
+    EXPECT_NO_THROW(MemoryBudget::Check(options, need));
     try {
-        TMemoryBudget::Check(options, lattice - 1);
+        MemoryBudget::Check(options, need - 1);
         FAIL() << "accepted a lattice larger than memory";
     } catch (const EUsageError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("--cols 1000 --rows 1000: the lattice needs", 0),
@@ -103,13 +105,14 @@ TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     }
     // The picture is counted when one is drawn.
     options.PngPath = "p.png";
-    EXPECT_THROW(TMemoryBudget::Check(options, lattice), EUsageError);
-    EXPECT_EQ(*TMemoryBudget::RunBytes(1000, 1000, true),
-              lattice + std::uint64_t{16} * 1000 * 1000);
+    EXPECT_THROW(MemoryBudget::Check(options, need), EUsageError);
+    // The canvas and the picture made from it, 4 x 4 grey pixels a cell each.
+    EXPECT_EQ(*MemoryBudget::RunBytes(1000, 1000, true),
+              lattice + std::uint64_t{2} * 16 * 1000 * 1000);
 }
 
 TEST(MemoryBudget, CountsNeverWrapAround) {
-    EXPECT_FALSE(TMemoryBudget::RunBytes(2147483647, 2147483647, true).has_value());
+    EXPECT_FALSE(MemoryBudget::RunBytes(2147483647, 2147483647, true).has_value());
     EXPECT_THROW(Parse({"--cols", "2147483647", "--rows", "2147483647"}), EUsageError);
 }
 

@@ -27,7 +27,7 @@ TEST(FieldText, ReadsBackToTheSameEightyBits) {
     const TGrowthModel model = GrownLattice();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(TFieldText::Write(model, buffer));
+    ASSERT_TRUE(FieldText::Write(model, buffer));
     const QList<QByteArray> lines = buffer.data().split('\n');
     ASSERT_EQ(lines.size(), 7 + 1); // the last line ends with a newline
     EXPECT_TRUE(lines.back().isEmpty());
@@ -59,7 +59,7 @@ TEST(FieldText, WritesAPointWhateverTheLocale) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     TGrowthModel model(2, 1);
     model.CreateCells([] { return 0.25L; });
-    const QByteArray row = TFieldText::Row(model, 0);
+    const QByteArray row = FieldText::Row(model, 0);
     std::setlocale(LC_NUMERIC, before.c_str());
     EXPECT_EQ(row.toStdString(), "2.50000000000000000000e-01,1.00000000000000000000e+00\n");
 }

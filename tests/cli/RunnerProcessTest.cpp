@@ -75,7 +75,7 @@ TLone GrowHere(int cols, int rows, long double beta, long double alpha, int step
     lone.Error = run.Error();
     if (lone.Outcome == TGrowthRun::TOutcome::Completed) {
         for (std::int32_t y = 0; y < rows; ++y)
-            lone.Field += TFieldText::Row(run.Model(), y);
+            lone.Field += FieldText::Row(run.Model(), y);
         lone.Picture = run.Picture();
     }
     return lone;

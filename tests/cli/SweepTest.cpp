@@ -17,15 +17,15 @@ TSweepPlan SmallPlan() {
     plan.Cols = 9;
     plan.Rows = 7;
     plan.Steps = 20;
-    plan.Betas = TValueList::Parse("0.3:0.45:0.15");
-    plan.Alphas = TValueList::Parse("0.001,0.004");
+    plan.Betas = ValueList::Parse("0.3:0.45:0.15");
+    plan.Alphas = ValueList::Parse("0.001,0.004");
     return plan;
 }
 
 QByteArray Field(const TGrowthModel& model) {
     QByteArray text;
     for (std::int32_t y = 0; y < model.GridRows(); ++y)
-        text += TFieldText::Row(model, y);
+        text += FieldText::Row(model, y);
     return text;
 }
 
@@ -82,9 +82,26 @@ TEST(Sweep, AShardRunsEveryNthRun) {
     sweep.Execute([&](std::size_t, TGrowthRun&, TSweep::TRunResult&) { ++finished; },
                   [] { return false; }, [](std::size_t) {});
     EXPECT_EQ(finished, 2);
+    // A part keeps results for its own runs only, in their order.
+    ASSERT_EQ(sweep.Results().size(), 2u);
     EXPECT_TRUE(sweep.Results()[0].Ran);
-    EXPECT_FALSE(sweep.Results()[1].Ran);
-    EXPECT_TRUE(sweep.Results()[3].Ran);
+    EXPECT_TRUE(sweep.Results()[1].Ran);
+    EXPECT_EQ(sweep.Results()[1].Developed.size(), 20u);
+}
+
+// No more threads than there are runs, however many are asked for.
+TEST(Sweep, WorkersNeverOutnumberTheRuns) {
+    TSweepPlan plan = SmallPlan();
+    const struct {
+        std::int32_t Shards;
+        int Jobs;
+        int Expected;
+    } cases[] = {{1, 1, 1}, {1, 3, 3}, {1, 1100, 4}, {3, 1100, 2}, {6, 8, 1}};
+    for (const auto& c : cases) {
+        plan.ShardCount = c.Shards;
+        const TSweep sweep(plan, c.Shards == 6 ? 5 : 1, c.Jobs);
+        EXPECT_EQ(sweep.Jobs(), c.Expected) << c.Shards << " shards, " << c.Jobs << " jobs";
+    }
 }
 
 TEST(Sweep, AStopEndsTheRunsAtATick) {

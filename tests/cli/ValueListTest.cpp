@@ -31,7 +31,7 @@ void PrintTo(const TExpansion& expansion, std::ostream* out) {
 class ValueListExpansion : public testing::TestWithParam<TExpansion> {};
 
 TEST_P(ValueListExpansion, GivesExactDecimalTexts) {
-    const std::vector<TSweepValue> values = TValueList::Parse(GetParam().Given);
+    const std::vector<TSweepValue> values = ValueList::Parse(GetParam().Given);
     EXPECT_EQ(Texts(values), GetParam().Texts);
     // Each value is the one its text gives when typed, bit for bit.
     for (const TSweepValue& value : values) {
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Lists, ValueListExpansion,
                                          TExpansion{"-1,+2", {"-1", "+2"}}));
 
 TEST(ValueList, TenThousandValuesAreTheMost) {
-    const std::vector<TSweepValue> values = TValueList::Parse("0:0.9999:0.0001");
+    const std::vector<TSweepValue> values = ValueList::Parse("0:0.9999:0.0001");
     ASSERT_EQ(values.size(), 10000u);
     EXPECT_EQ(values[1].Text, "0.0001");
     EXPECT_EQ(values[4321].Text, "0.4321");
     EXPECT_EQ(values.back().Text, "0.9999");
-    EXPECT_THROW(TValueList::Parse("0:1:0.0001"), EUsageError);
+    EXPECT_THROW(ValueList::Parse("0:1:0.0001"), EUsageError);
 }
 
 struct TRefusal {
@@ -84,7 +84,7 @@ class ValueListRefusal : public testing::TestWithParam<TRefusal> {};
 
 TEST_P(ValueListRefusal, NamesTheTextAndTheReason) {
     try {
-        TValueList::Parse(GetParam().Given);
+        ValueList::Parse(GetParam().Given);
         FAIL() << "accepted " << GetParam().Given;
     } catch (const EUsageError& error) {
         EXPECT_EQ(std::string(error.what()), GetParam().Reason);
