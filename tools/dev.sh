@@ -16,6 +16,7 @@ packages=(
     dpkg-dev # dpkg-shlibdeps, for the Debian package's dependencies
     pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib # the Python module
     xvfb xdotool imagemagick # the window tested on an X server of its own
+    slurm-wlm munge # tools/slurm-check.sh: the README's Slurm example on a one-node cluster
 )
 
 as_root() {
@@ -32,6 +33,9 @@ install_missing() {
         as_root apt-get update -qq
         as_root env DEBIAN_FRONTEND=noninteractive \
             apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        # shellcheck source=tools/packages.sh
+        source tools/packages.sh
+        quiet_cluster_services "${missing[@]}"
     fi
 }
 

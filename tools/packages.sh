@@ -11,4 +11,15 @@ ensure_packages() {
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    quiet_cluster_services "${missing[@]}"
+}
+
+# On a machine run by systemd, installing munge and slurm-wlm starts their system daemons, which
+# would hold the Slurm ports and serve no one: tools/slurm-check.sh starts daemons of its own.
+quiet_cluster_services() {
+    [[ " $* " == *" slurm-wlm "* || " $* " == *" munge "* ]] || return 0
+    [ -d /run/systemd/system ] || return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" systemctl disable --now slurmctld slurmd munge >/dev/null 2>&1 || true
 }
