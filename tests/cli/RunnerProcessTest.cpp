@@ -1,3 +1,4 @@
+#include "RunnerProcess.h"
 #include "FieldText.h"
 #include "GrowthRun.h"
 #include "Licence.h"
@@ -20,66 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct TFinished {
-    int ExitCode = -1;
-    bool Crashed = false;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TFinished RunRunner(const QStringList& arguments, const QString& workingDirectory) {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(FROSTBLOOM_RUN), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
-    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void Write(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The curve text a lone run on this thread gives.
-struct TLone {
-    QByteArray Curve;
-    QByteArray Field;
-    QImage Picture;
-    TGrowthRun::TOutcome Outcome;
-    std::string Error;
-};
-
-TLone GrowHere(int cols, int rows, long double beta, long double alpha, int steps) {
-    TGrowthRun run(cols, rows, beta, alpha, steps);
-    TLone lone;
-    lone.Curve = "step,developed\n";
-    lone.Outcome = run.Run([] { return false; },
-                           [&](std::int32_t tick, std::int32_t developed) {
-                               lone.Curve += QByteArray::number(tick) + ',' +
-                                             QByteArray::number(developed) + '\n';
-                           },
-                           true);
-    lone.Error = run.Error();
-    if (lone.Outcome == TGrowthRun::TOutcome::Completed) {
-        for (std::int32_t y = 0; y < rows; ++y)
-            lone.Field += FieldText::Row(run.Model(), y);
-        lone.Picture = run.Picture();
-    }
-    return lone;
-}
 
 TEST(RunnerProcess, DefaultRunFreezesOnScheduleOnStandardOutput) {
     QTemporaryDir dir;
@@ -188,6 +129,14 @@ TEST(RunnerProcess, RefusedCommandLinesWriteNothing) {
         {{"--out", "d", "--field", "f.csv"}, {"--field", "single run"}},
         {{"--sheet", "d", "--steps", "5"}, {"--sheet", "--steps"}},
         {{"--sheet", "d"}, {"--sheet", "'d'", "sweep.json"}},
+        // A picture wider than the PNG encoder writes, known before the run.
+        {{"--cols", "250001", "--rows", "1", "--steps", "0", "--png", "w.png", "--field", "f.csv"},
+         {"--cols", "'250001'", "1000004", "1000000"}},
+        {{"--rows", "250001", "--cols", "1", "--beta", "0.3,0.4", "--out", "d"},
+         {"--rows", "'250001'"}},
+        {{"--jobs", "9000", "--beta", "0.3,0.4", "--out", "d"}, {"--jobs", "'9000'"}},
+        // Counting at a scale no value's text carries would take seconds before anything runs.
+        {{"--beta", "0:0:1e-1000000000", "--out", "d"}, {"--beta", "'0:0:1e-1000000000'", "finer"}},
     };
     for (const TBadLine& c : cases) {
         const std::string line = c.Arguments.join(' ').toStdString();

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the tests of the real program share: running it, and reading and writing small files.
+
+#include "FieldText.h"
+#include "GrowthRun.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+struct TFinished {
+    int ExitCode = -1;
+    bool Crashed = false;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// The runner, or a program (a shell) that starts it.
+inline TFinished RunRunner(const QStringList& arguments, const QString& workingDirectory,
+                           const QString& program = QStringLiteral(FROSTBLOOM_RUN)) {
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+inline QByteArray Read(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+inline void Write(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+inline QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The curve, field and picture a lone run on this thread gives.
+struct TLone {
+    QByteArray Curve;
+    QByteArray Field;
+    QImage Picture;
+    TGrowthRun::TOutcome Outcome;
+    std::string Error;
+};
+
+inline TLone GrowHere(int cols, int rows, long double beta, long double alpha, int steps) {
+    TGrowthRun run(cols, rows, beta, alpha, steps);
+    TLone lone;
+    lone.Curve = "step,developed\n";
+    lone.Outcome = run.Run([] { return false; },
+                           [&](std::int32_t tick, std::int32_t developed) {
+                               lone.Curve += QByteArray::number(tick) + ',' +
+                                             QByteArray::number(developed) + '\n';
+                           },
+                           true);
+    lone.Error = run.Error();
+    if (lone.Outcome == TGrowthRun::TOutcome::Completed) {
+        for (std::int32_t y = 0; y < rows; ++y)
+            lone.Field += FieldText::Row(run.Model(), y);
+        lone.Picture = run.Picture();
+    }
+    return lone;
+}
