@@ -3,6 +3,7 @@
 #include "GifMovie.h"
 #include "GrowthModel.h"
 #include "GrowthRun.h"
+#include "MorphologySheet.h"
 #include "Sweep.h"
 #include "UsageError.h"
 
@@ -26,15 +27,20 @@ constexpr std::uint64_t LatticeBytesPerCell =
 // One 4 x 4 block of 8-bit grey; a run holds the canvas and its picture at once while it draws.
 constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
 constexpr std::uint64_t DrawingBytesPerCell = 2 * PictureBytesPerCell;
-// Shrinking a picture to its tile goes through a 32-bit copy of it.
-constexpr std::uint64_t TilingBytesPerCell = 4 * PictureBytesPerCell;
-// The program itself with Qt loaded, before any lattice.
-constexpr std::uint64_t ProcessBytes = std::uint64_t{24} << 20;
+// Shrinking a picture to its tile goes through a 32-bit copy of it and a 32-bit tile, which is
+// made grey once the copy is gone.
+constexpr std::uint64_t TilingBytesPerPicturePixel = 4;
+constexpr std::uint64_t TilingBytesPerTilePixel = 4;
+// The program itself with Qt loaded, before any lattice; a sweep also loads Qt Gui and fonts.
+constexpr std::uint64_t ProcessBytes = std::uint64_t{17} << 20;
+constexpr std::uint64_t SweepProcessBytes = std::uint64_t{24} << 20;
 // A run of a sweep kept to the end: its place in the lists and its result.
 constexpr std::uint64_t SweepRunBytes = 2 * sizeof(std::size_t) + sizeof(TSweep::TRunResult);
 // A line of curves.csv: two values of at most 100 characters, a step and a count; the text can
 // be copied once while it grows.
-constexpr std::uint64_t CurveLineBytes = 2 * (100 + 1 + 100 + 1 + 10 + 1 + 10 + 1);
+constexpr std::uint64_t CurveLineBytes(std::size_t valueTexts) {
+    return 2 * (valueTexts + 1 + 1 + 10 + 1 + 10 + 1);
+}
 // No machine has more processors than Linux supports.
 constexpr int MostJobs = 8192;
 
@@ -98,17 +104,45 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     TSweepNeed need;
     need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
     const TBytes cells = Cells(options.Cols, options.Rows);
-    const bool sheet = shards == 1;
-    // Kept per run: its bookkeeping, its developed counts and its curve's text, and in a whole
-    // sweep its tile, no larger than its picture.
+    const TBytes picture = Multiply(cells, TBytes(PictureBytesPerCell));
+    const TBytes lattice = MemoryBudget::RunBytes(options.Cols, options.Rows, false);
+    // A run draws its picture (the canvas and the picture at once), then, in a whole sweep whose
+    // sheet is drawn, shrinks it to its tile; a tile of the picture's own size is the picture,
+    // kept beyond the run and counted there.
+    TBytes drawing = Multiply(picture, TBytes(2));
+    TBytes tile = 0;
+    if (shards == 1) {
+        const TSweepPlan plan(options);
+        const TMorphologySheet sheet(plan);
+        if (sheet.Fits()) {
+            tile = picture;
+            drawing = picture;
+            const QSize size = sheet.TileSize();
+            if (size != QSize(CellPitch * options.Cols, CellPitch * options.Rows)) {
+                tile = static_cast<std::uint64_t>(size.width()) *
+                       static_cast<std::uint64_t>(size.height());
+                const TBytes tiling =
+                    Add(Add(picture, Multiply(picture, TBytes(TilingBytesPerPicturePixel))),
+                        Multiply(tile, TBytes(TilingBytesPerTilePixel)));
+                const TBytes canvas = Multiply(picture, TBytes(2));
+                if (canvas && tiling)
+                    drawing = std::max(*canvas, *tiling);
+            }
+        }
+    }
+    // Kept per run: its bookkeeping, its developed counts and its curve's text, and its tile.
     const TBytes steps = static_cast<std::uint64_t>(options.Steps);
-    const TBytes kept = Add(
-        Add(TBytes(SweepRunBytes), Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes))),
-        sheet ? Multiply(cells, TBytes(PictureBytesPerCell)) : TBytes(0));
-    need.Fixed = Add(TBytes(ProcessBytes), Multiply(kept, TBytes(need.Runs)));
-    need.PerConcurrentRun =
-        Add(Add(MemoryBudget::RunBytes(options.Cols, options.Rows, true), MovieBytes(options)),
-            sheet ? Multiply(cells, TBytes(TilingBytesPerCell)) : TBytes(0));
+    std::size_t longest = 0;
+    for (const auto* values : {&options.Betas, &options.Alphas}) {
+        std::size_t text = 0;
+        for (const TSweepValue& value : *values)
+            text = std::max(text, value.Text.size());
+        longest += text;
+    }
+    const TBytes line = sizeof(std::int32_t) + CurveLineBytes(longest);
+    const TBytes kept = Add(Add(TBytes(SweepRunBytes), Multiply(steps, line)), tile);
+    need.Fixed = Add(TBytes(SweepProcessBytes), Multiply(kept, TBytes(need.Runs)));
+    need.PerConcurrentRun = Add(Add(lattice, drawing), MovieBytes(options));
     return need;
 }
 
@@ -194,10 +228,11 @@ std::uint64_t MemoryBudget::AvailableBytes() {
     return available;
 }
 
-std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options) {
+std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, int workers) {
     if (options.Mode == TRunnerOptions::TMode::Sweep) {
         const TSweepNeed need = SweepNeed(options);
-        return Add(need.Fixed, need.PerConcurrentRun);
+        return Add(need.Fixed,
+                   Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
     const bool withPicture = !options.PngPath.isEmpty() || !options.GifPath.isEmpty();
     return Add(Add(TBytes(ProcessBytes), RunBytes(options.Cols, options.Rows, withPicture)),
@@ -245,11 +280,13 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
     const TBytes steps = static_cast<std::uint64_t>(plan.Steps);
     // Per run: its developed counts, its curve's text, its tile and a missing run's name; one
     // picture at a time is read and shrunk.
-    const TBytes perRun = Add(Add(Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes)),
-                                  Multiply(cells, TBytes(PictureBytesPerCell))),
-                              TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
-    const TBytes bytes = Add(Add(TBytes(ProcessBytes), Multiply(runs, perRun)),
-                             Multiply(cells, TBytes(PictureBytesPerCell + TilingBytesPerCell)));
+    const TBytes perRun =
+        Add(Add(Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes(200))),
+                Multiply(cells, TBytes(PictureBytesPerCell))),
+            TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
+    const TBytes bytes =
+        Add(Add(TBytes(SweepProcessBytes), Multiply(runs, perRun)),
+            Multiply(cells, TBytes(PictureBytesPerCell * (1 + TilingBytesPerPicturePixel))));
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)

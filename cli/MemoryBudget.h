@@ -26,9 +26,9 @@ std::uint64_t
 AvailableBytes(const std::string& meminfo, const std::string& cgroup,
                const std::function<std::optional<std::string>(const std::string&)>& readCgroupFile);
 
-// The peak of the whole process for the work, with one run at a time in a sweep. Empty when the
-// count overflows.
-std::optional<std::uint64_t> Need(const TRunnerOptions& options);
+// The peak of the whole process for the work, with `workers` runs at a time in a sweep. Empty
+// when the count overflows.
+std::optional<std::uint64_t> Need(const TRunnerOptions& options, int workers = 1);
 
 // Throws EUsageError naming --cols and --rows when not even one run of the work fits in
 // limitBytes.

@@ -1,0 +1,112 @@
+#include "CommandLine.h"
+#include "MemoryBudget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The most memory the runner held at once (its maximum resident set), in bytes.
+std::uint64_t PeakBytes(const QStringList& arguments, const QString& dir) {
+    std::vector<std::string> texts{FROSTBLOOM_RUN};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(dir).constData());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return 0;
+    int status = 0;
+    struct rusage usage = {};
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments.join(' ').toStdString();
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The estimate that the runner checks against free memory, beside the peak it then reaches.
+TEST(MemoryPeak, TheEstimateIsWithinATenthOfTheMeasuredPeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of the estimate";
+#endif
+    const QStringList cases[] = {
+        {"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null"},
+        {"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null", "--png",
+         "p.png"},
+        // A tile of the picture's own size, then two runs at once whose tiles are shrunk.
+        {"--cols", "2000", "--rows", "2000", "--steps", "2", "--out", "one"},
+        {"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "2",
+         "--out", "two"},
+    };
+    for (const QStringList& arguments : cases) {
+        const std::string line = arguments.join(' ').toStdString();
+        QTemporaryDir dir;
+        const TRunnerOptions options =
+            CommandLine::Parse(QStringList{"frostbloom-run"} + arguments);
+        const int workers = options.Mode == TRunnerOptions::TMode::Sweep
+                                ? MemoryBudget::Workers(options, MemoryBudget::AvailableBytes())
+                                : 1;
+        const auto estimate = static_cast<double>(*MemoryBudget::Need(options, workers));
+        const auto peak = static_cast<double>(PeakBytes(arguments, dir.path()));
+        std::printf("%s: estimate %.1f MiB, peak %.1f MiB\n", line.c_str(), estimate / (1 << 20),
+                    peak / (1 << 20));
+        EXPECT_NEAR(estimate, peak, 0.10 * peak) << line << ": estimate " << estimate / (1 << 20)
+                                                 << " MiB, peak " << peak / (1 << 20) << " MiB";
+    }
+}
+
+// A container's or a cluster job's limit counts as much as the machine's free memory.
+TEST(MemoryBudget, TheSmallestLimitOfMachineAndControlGroupsCounts) {
+    const std::string meminfo = "MemTotal: 24000000 kB\nMemAvailable: 20000000 kB\n";
+    const struct {
+        const char* Cgroup;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::uint64_t Expected;
+    } cases[] = {
+        {"", {}, 20000000ULL * 1024},
+        {"0::/job\n", {{"/job/memory.max", "max\n"}}, 20000000ULL * 1024},
+        {"0::/job\n",
+         {{"/job/memory.max", "1073741824\n"}, {"/job/memory.current", "73741824\n"}},
+         1000000000ULL},
+        // A parent's limit binds its children too.
+        {"0::/slurm/job_7/step_0\n",
+         {{"/slurm/job_7/step_0/memory.max", "max\n"},
+          {"/slurm/job_7/memory.max", "4294967296\n"},
+          {"/slurm/job_7/memory.current", "294967296\n"}},
+         4000000000ULL},
+    };
+    for (const auto& c : cases) {
+        const auto read = [&](const std::string& path) -> std::optional<std::string> {
+            for (const auto& [name, text] : c.Files)
+                if (name == path)
+                    return text;
+            return std::nullopt;
+        };
+        EXPECT_EQ(MemoryBudget::AvailableBytes(meminfo, c.Cgroup, read), c.Expected) << c.Cgroup;
+    }
+}
+
+} // namespace
