@@ -56,14 +56,15 @@ void StopSignal::ExitBySignal() {
 }
 
 int StopSignal::KeepTemporary(const char* path) {
-    if (std::strlen(path) >= PATH_MAX)
+    const std::size_t length = std::strlen(path);
+    if (length >= PATH_MAX)
         return -1;
     for (int i = 0; i < SlotCount; ++i) {
         TTemporarySlot& slot = Temporaries[static_cast<std::size_t>(i)];
         int expected = Free;
         if (!slot.State.compare_exchange_strong(expected, Writing, std::memory_order_acquire))
             continue;
-        std::strcpy(slot.Path.data(), path);
+        std::memcpy(slot.Path.data(), path, length + 1);
         slot.State.store(Held, std::memory_order_release);
         return i;
     }
