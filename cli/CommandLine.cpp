@@ -163,7 +163,7 @@ void CheckPictureSize(const TOptionSet& set, const TRunnerOptions& options) {
 // named by its resolved directory.
 QString Resolved(const QString& path, int links = 40) {
     const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
+    QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
         return canonical;
     // A dangling link counts as the file it names; a loop of links as itself.
