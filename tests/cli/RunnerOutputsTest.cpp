@@ -93,7 +93,7 @@ TEST(RunnerOutputs, AFullDiskFailsAndKeepsTheOldFiles) {
         // Room for the runs' pictures and the curves, not for the sheet: the curves wait for it.
         {"sweep's sheet",
          sweep,
-         3 * 4096,
+         qint64{3} * 4096,
          {"cannot write 'F/s/sheet.png': No space left on device"},
          {"beta=0.3_alpha=0.002.png", "beta=0.4_alpha=0.002.png"}},
     };
