@@ -24,9 +24,11 @@ namespace {
 // The most memory the runner held at once (its maximum resident set), in bytes.
 std::uint64_t PeakBytes(const QStringList& arguments, const QString& dir) {
     std::vector<std::string> texts{FROSTBLOOM_RUN};
+    texts.reserve(static_cast<std::size_t>(arguments.size()) + 1);
     for (const QString& argument : arguments)
         texts.push_back(argument.toStdString());
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
