@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 
 #include <initializer_list>
 #include <stdexcept>
@@ -109,7 +110,8 @@ void TForm1::BuildControls(const QLocale& locale) {
     setWindowTitle(QStringLiteral("Frostbloom"));
     setLocale(locale);
     setFont(WindowFont());
-    resize(800, 468);
+    // The inside at first; FitFrame makes the frame this size once the window system reports it.
+    resize(OuterWidth, OuterHeight);
 
     auto* scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
@@ -196,6 +198,29 @@ void TForm1::BuildControls(const QLocale& locale) {
 
     scroller->setWidget(client);
     setCentralWidget(scroller);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitFrame();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // A window manager that frames the window moves it into the frame and then reports the frame.
+    FitFrame();
+}
+
+// Once, when the window system first reports a frame: the frame, not the inside, measures
+// OuterWidth x OuterHeight. Without a frame (no window manager) the inside is the whole window.
+void TForm1::FitFrame() {
+    if (frameFitted_ || windowHandle() == nullptr)
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    frameFitted_ = true;
+    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
 }
 
 void TForm1::FormCreate(QObject* /*sender*/) {

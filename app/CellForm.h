@@ -86,8 +86,17 @@ public:
     // The run stops by itself when StepCount reaches this.
     static constexpr std::int32_t StopStep = 500;
 
+    // The window's outer size, frame included.
+    static constexpr int OuterWidth = 800;
+    static constexpr int OuterHeight = 468;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     void BuildControls(const QLocale& locale);
+    void FitFrame();
     void DrawReset();
     TGrowthModel& Model();
     void ReportCurrentError();
@@ -98,4 +107,5 @@ private:
     std::unique_ptr<TFieldReader> death_;
     VapourReader background_;
     VapourReader supply_;
+    bool frameFitted_ = false;
 };
