@@ -188,15 +188,13 @@ std::uint64_t MemoryBudget::AvailableBytes(
         if (line.rfind("MemAvailable:", 0) == 0)
             if (const auto kib = Number(line.substr(13)))
                 available = Multiply(TBytes(*kib), TBytes(1024)).value_or(available);
-    // Version 2: one line "0::/path"; every group up to the root may set a limit.
-    std::istringstream groups(cgroup);
-    for (std::string line; std::getline(groups, line);) {
-        if (line.rfind("0::", 0) != 0)
-            continue;
-        std::string path = line.substr(3);
+    // Every group up to the root may set a limit, less what the group uses already.
+    const auto walk = [&](std::string path, const std::string& mount, const char* limitName,
+                          const char* usageName) {
         for (;;) {
-            const auto limit = readCgroupFile(path + "/memory.max");
-            const auto used = readCgroupFile(path + "/memory.current");
+            const std::string dir = mount + (path == "/" ? "" : path) + "/";
+            const auto limit = readCgroupFile(dir + limitName);
+            const auto used = readCgroupFile(dir + usageName);
             if (limit && limit->rfind("max", 0) != 0)
                 if (const auto max = Number(*limit)) {
                     const std::uint64_t current = used ? Number(*used).value_or(0) : 0;
@@ -207,6 +205,20 @@ std::uint64_t MemoryBudget::AvailableBytes(
             const std::size_t slash = path.rfind('/');
             path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
         }
+    };
+    std::istringstream groups(cgroup);
+    for (std::string line; std::getline(groups, line);) {
+        // Version 2: "0::/path". Version 1: "N:memory:/path", among other controllers' lines.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        const std::string path = line.substr(second + 1);
+        if (line.rfind("0::", 0) == 0)
+            walk(path, "", "memory.max", "memory.current");
+        else if (controllers.find(",memory,") != std::string::npos)
+            walk(path, "/memory", "memory.limit_in_bytes", "memory.usage_in_bytes");
     }
     return available;
 }

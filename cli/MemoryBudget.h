@@ -18,7 +18,8 @@ namespace MemoryBudget {
 std::optional<std::uint64_t> RunBytes(std::int32_t cols, std::int32_t rows, bool withPicture);
 
 // The least of the memory free on the machine and what the control groups this process is in
-// still allow (a container's or a cluster job's memory.max).
+// still allow (a container's or a cluster job's memory.max, or version 1's
+// memory.limit_in_bytes).
 std::uint64_t AvailableBytes();
 // The same from given texts of /proc/meminfo, /proc/self/cgroup and a reader of the cgroup files
 // (relative to /sys/fs/cgroup), so that it can be checked without a machine to match.

@@ -99,6 +99,13 @@ TEST(MemoryBudget, TheSmallestLimitOfMachineAndControlGroupsCounts) {
           {"/slurm/job_7/memory.max", "4294967296\n"},
           {"/slurm/job_7/memory.current", "294967296\n"}},
          4000000000ULL},
+        // Version 1, where the memory controller has a hierarchy of its own.
+        {"4:memory:/docker/abc\n3:cpu,cpuacct:/docker/abc\n0::/\n",
+         {{"/memory/docker/abc/memory.limit_in_bytes", "2147483648\n"},
+          {"/memory/docker/abc/memory.usage_in_bytes", "147483648\n"},
+          {"/memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+         2000000000ULL},
+        {"4:memory:/\n", {{"/memory/memory.limit_in_bytes", "1000000000\n"}}, 1000000000ULL},
     };
     for (const auto& c : cases) {
         const auto read = [&](const std::string& path) -> std::optional<std::string> {
