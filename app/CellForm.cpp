@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -227,7 +229,8 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     try {
         GridCols = LatticeSizeFromPixels(ZeichenPanel->width());
         GridRows = LatticeSizeFromPixels(ZeichenPanel->height());
-        model_ = std::make_unique<TGrowthModel>(GridCols, GridRows);
+        model_ = std::make_unique<TGrowthModel>(GridCols, GridRows, TLatticeKind::Square,
+                                                WindowThreads());
         BuildCellImage();
         CreateCells();
         // Qt paints every widget into an off-screen buffer already: the panel is double-buffered.
@@ -247,9 +250,17 @@ void TForm1::FormDestroy(QObject* /*sender*/) {
 
 void TForm1::Timer1Timer(QObject* /*sender*/) {
     try {
-        GrowthSubstep();
-        FreezeCells();
-        DrawCells();
+        // The model's whole tick: growth step, freezing and the grey pass; then the picture.
+        std::int32_t developed = 0;
+        try {
+            developed = Model().Tick(supply_);
+        } catch (...) {
+            // The cells given their grey before a failing one are shown all the same.
+            PaintCells();
+            throw;
+        }
+        PaintCells();
+        PlotDevelopedCount(developed);
         StepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(StepCount) + 1u);
         SetCaption(lbl_Steps, QString::number(StepCount));
         if (StepCount == StopStep)
@@ -296,7 +307,7 @@ void TForm1::BuildCellImage() {
 void TForm1::CreateCells() {
     // Constructing the cells ends with the model's part of the reset; the window's part follows.
     LastDevelopedCount = 0;
-    Model().CreateCells(background_);
+    Model().ResetGrid(background_);
     DrawReset();
 }
 
@@ -310,8 +321,7 @@ void TForm1::ResetGrid() {
 // The reset's drawing: every cell in the grey of its State, the seed white; then the chart starts
 // over.
 void TForm1::DrawReset() {
-    DrawAllCells(Model(), CellImage->Canvas());
-    CellImage->update();
+    PaintCells();
     RestartGrowthChart(*Chart1, [this] { return ReadDeath(); });
 }
 
@@ -326,14 +336,24 @@ void TForm1::FreezeCells() {
 void TForm1::DrawCells() {
     std::int32_t count = 0;
     try {
-        count = DrawGrowth(Model(), CellImage->Canvas());
+        count = Model().GreyPass();
     } catch (...) {
-        // The cells drawn before the failing one are shown all the same.
-        CellImage->update();
+        // The cells given their grey before the failing one are shown all the same.
+        PaintCells();
         throw;
     }
-    CellImage->update();
+    PaintCells();
     PlotDevelopedCount(count);
+}
+
+// Every cell's block in the grey of its Brightness, then one repaint.
+void TForm1::PaintCells() {
+    DrawAllCells(Model(), CellImage->Canvas());
+    CellImage->update();
+}
+
+int TForm1::WindowThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void TForm1::PlotDevelopedCount(std::int32_t count) {

@@ -83,6 +83,9 @@ public:
     // The context menu of the picture and the chart.
     TViewMenu* ViewMenu = nullptr;
 
+    // The model's worker threads: one per core.
+    static int WindowThreads();
+
     // The run stops by itself when StepCount reaches this.
     static constexpr std::int32_t StopStep = 500;
 
@@ -98,6 +101,7 @@ private:
     void BuildControls(const QLocale& locale);
     void FitFrame();
     void DrawReset();
+    void PaintCells();
     TGrowthModel& Model();
     void ReportCurrentError();
 

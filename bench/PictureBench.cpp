@@ -58,12 +58,13 @@ void BM_Timer1Timer(benchmark::State& state) {
 }
 BENCHMARK(BM_Timer1Timer)->Unit(benchmark::kMicrosecond);
 
-// The same model passes with constant readers instead of the fields, for the share of the reads.
+// The model's whole tick alone, on the window's threads, with constant readers instead of the
+// fields: what the window adds to it is the reads, the picture and the chart.
 void BM_ModelTick(benchmark::State& state) {
-    TGrowthModel model(101, 101);
+    TGrowthModel model(101, 101, TLatticeKind::Square, TForm1::WindowThreads());
     const VapourReader background = [] { return 0.3L; };
     const VapourReader supply = [] { return 0.002L; };
-    model.CreateCells(background);
+    model.ResetGrid(background);
     int step = 0;
     for (auto _ : state) {
         if (step == RunLength) {
@@ -72,8 +73,7 @@ void BM_ModelTick(benchmark::State& state) {
             step = 0;
             state.ResumeTiming();
         }
-        model.GrowthSubstep(supply);
-        model.FreezeCells();
+        benchmark::DoNotOptimize(model.Tick(supply));
         ++step;
     }
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,14 @@ struct TOptionSet {
         "Runs of a sweep at the same time (default: all cores, " + Jobs() +
             " here); no more than there are runs and than memory and open files allow.",
         "N", Jobs()};
+    QCommandLineOption Threads{
+        "threads",
+        "Worker threads of one run; the result is the same for any number (default: all "
+        "cores for a single run, " +
+            Jobs() +
+            " here; in a sweep the cores divided among the "
+            "--jobs, at least 1).",
+        "N"};
     QCommandLineOption Shard{"shard",
                              "Run only part K of N interleaved parts of the sweep and write "
                              "its pictures and curves-K-of-N.csv (default: 1/1, the whole "
@@ -96,7 +105,8 @@ void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
     parser.addVersionOption();
     for (const QCommandLineOption* option :
          {&set.Cols, &set.Rows, &set.Beta, &set.Alpha, &set.Steps, &set.Curve, &set.Field, &set.Png,
-          &set.Gif, &set.Every, &set.Fps, &set.Out, &set.JobsOption, &set.Shard, &set.Sheet})
+          &set.Gif, &set.Every, &set.Fps, &set.Out, &set.JobsOption, &set.Threads, &set.Shard,
+          &set.Sheet})
         parser.addOption(*option);
 }
 
@@ -315,6 +325,11 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
     if (options.Jobs < 1)
         Refuse(set.JobsOption, Quoted(parser.value(set.JobsOption)) + " is below 1");
     ParseShard(parser, set, options);
+    if (parser.isSet(set.Threads)) {
+        options.Threads = Integer(parser, set.Threads);
+        if (options.Threads < 1)
+            Refuse(set.Threads, Quoted(parser.value(set.Threads)) + " is below 1");
+    }
 
     const bool sweep = options.Betas.size() > 1 || options.Alphas.size() > 1 ||
                        parser.isSet(set.Out) || parser.isSet(set.Shard);
@@ -335,6 +350,9 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
             Refuse(set.Shard, "makes a sweep, which needs --out DIR");
         }
         options.OutDir = Path(parser, set.Out);
+        // No more threads than cores by default: the runs at the same time share them.
+        if (!parser.isSet(set.Threads))
+            options.Threads = std::max(1, QThread::idealThreadCount() / options.Jobs);
         // Picture names hold both texts; keep them within the usual limit of a file name.
         for (const auto& [option, values] :
              {std::pair{&set.Beta, &options.Betas}, std::pair{&set.Alpha, &options.Alphas}})
@@ -343,6 +361,8 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
                     Refuse(*option, "'" + value.Text + "' is too long to name a file");
     } else {
         options.Mode = TRunnerOptions::TMode::Single;
+        if (!parser.isSet(set.Threads))
+            options.Threads = std::max(1, QThread::idealThreadCount());
         options.CurvePath = Path(parser, set.Curve);
         if (parser.isSet(set.Field))
             options.FieldPath = Path(parser, set.Field);

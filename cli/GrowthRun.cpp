@@ -7,8 +7,8 @@
 #include <utility>
 
 TGrowthRun::TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-                       std::int32_t steps)
-    : cols_(cols), rows_(rows), beta_(beta), alpha_(alpha), steps_(steps) {}
+                       std::int32_t steps, int threads)
+    : cols_(cols), rows_(rows), beta_(beta), alpha_(alpha), steps_(steps), threads_(threads) {}
 
 void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {
     frameEvery_ = every;
@@ -35,16 +35,17 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     const VapourReader readBackground = [background] { return background; };
     const VapourReader readSupply = [supply] { return supply; };
 
-    model_ = std::make_unique<TGrowthModel>(cols_, rows_);
-    model_->CreateCells(readBackground);
-    for (std::int32_t tick = 1; tick <= steps_; ++tick) {
+    model_ = std::make_unique<TGrowthModel>(cols_, rows_, TLatticeKind::Square, threads_);
+    model_->ResetGrid(readBackground);
+    // Counted as done, so that the last step ends the loop whatever its number.
+    for (std::int32_t done = 0; done < steps_; ++done) {
         if (stopRequested())
             return TOutcome::Interrupted;
-        model_->GrowthSubstep(readSupply);
-        model_->FreezeCells();
-        onTick(tick, model_->CountDeveloped());
+        const std::int32_t developed = model_->Tick(readSupply);
+        const std::int32_t tick = done + 1;
+        onTick(tick, developed);
         if (onFrame_ && (tick % frameEvery_ == 0 || tick == steps_)) {
-            DrawPicture(tick);
+            DrawPicture();
             if (!onFrame_(canvas_->Image())) {
                 error_ = "the movie could not be written";
                 return TOutcome::Failed;
@@ -52,7 +53,7 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
         }
     }
     if (onFrame_ && steps_ == 0) {
-        DrawPicture(0);
+        DrawPicture();
         if (!onFrame_(canvas_->Image())) {
             error_ = "the movie could not be written";
             return TOutcome::Failed;
@@ -62,20 +63,17 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
         return TOutcome::Completed;
     // The last frame is already the picture after the last tick.
     if (!onFrame_)
-        DrawPicture(steps_);
+        DrawPicture();
     picture_ = PictureForFile(canvas_->Image());
     return TOutcome::Completed;
 }
 
-void TGrowthRun::DrawPicture(std::int32_t tick) {
-    // One canvas for every frame: each pass draws every cell.
+void TGrowthRun::DrawPicture() {
+    // One canvas for every frame, each cell in the grey the model's last pass gave it.
     if (!canvas_) {
-        canvas_.emplace(PictureWidth(*model_), PictureHeight(*model_));
+        canvas_.emplace(model_->PictureWidth(), model_->PictureHeight());
         if (canvas_->Image().isNull())
             throw std::bad_alloc();
     }
-    if (tick == 0)
-        DrawAllCells(*model_, *canvas_);
-    else
-        DrawGrowth(*model_, *canvas_);
+    DrawAllCells(*model_, *canvas_);
 }

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-// One run from the reset through its ticks, single-threaded, exactly as the window would grow it
-// with the same two texts: the background read for every cell, the supply for every receptive
-// cell, a tick being GrowthSubstep then FreezeCells.
+// One run from the reset through its ticks, exactly as the window grows it with the same two
+// texts: a tick is the model's whole tick (growth step, freezing and the grey pass), so a run
+// fails where the window fails, at the same tick with the same message.
 class TGrowthRun {
 public:
     static constexpr int PictureDotsPerMeter = ::PictureDotsPerMeter;
@@ -31,13 +31,13 @@ public:
     using FrameSink = std::function<bool(const QImage& picture)>;
 
     TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-               std::int32_t steps);
+               std::int32_t steps, int threads = 1);
 
     // Asks for the frames of a movie; every is 1 or more.
     void SetFrames(std::int32_t every, FrameSink onFrame);
 
-    // With drawPicture, a completed run also has its picture: the growth greys after the last
-    // tick, or the reset's picture when there are no ticks.
+    // With drawPicture, a completed run also has its picture: the greys after the last tick, or
+    // the reset's picture when there are no ticks.
     TOutcome Run(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
 
     // Valid after a run that got as far as the reset.
@@ -49,7 +49,7 @@ public:
 private:
     TOutcome Grow(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
     // The picture of the model as it stands: the reset's greys before the first tick.
-    void DrawPicture(std::int32_t tick);
+    void DrawPicture();
 
     std::int32_t cols_;
     std::int32_t rows_;
@@ -58,6 +58,7 @@ private:
     std::int32_t steps_;
     std::int32_t frameEvery_ = 0;
     FrameSink onFrame_;
+    int threads_;
     std::unique_ptr<TGrowthModel> model_;
     std::optional<TCanvas> canvas_;
     QImage picture_;

@@ -118,7 +118,7 @@ int RunSingle(const TRunnerOptions& options) {
     curve.Write(QByteArrayLiteral("step,developed\n"));
     TProgress progress("steps", options.Steps, stderr, TProgress::StandardErrorIsTerminal());
     TGrowthRun run(options.Cols, options.Rows, options.Betas.front().Value,
-                   options.Alphas.front().Value, options.Steps);
+                   options.Alphas.front().Value, options.Steps, options.Threads);
     std::unique_ptr<TGifMovie> movie;
     if (gif) {
         movie = std::make_unique<TGifMovie>(GifSink(*gif), options.Cols * CellPitch,
@@ -260,7 +260,7 @@ int RunSweep(const TRunnerOptions& options) {
     const TMorphologySheet sheet(plan);
     const bool drawSheet = !sharded && sheet.Fits();
     const int workers = MemoryBudget::Workers(options, MemoryBudget::AvailableBytes());
-    TSweep sweep(plan, options.ShardIndex, workers);
+    TSweep sweep(plan, options.ShardIndex, workers, options.Threads);
     TProgress progress("runs done", static_cast<std::int64_t>(sweep.Runs().size()), stderr,
                        TProgress::StandardErrorIsTerminal());
     // Each run's movie is written while it grows, on its worker thread, into its own slot.

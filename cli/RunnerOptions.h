@@ -18,6 +18,8 @@ struct TRunnerOptions {
     std::vector<TSweepValue> Betas;
     std::vector<TSweepValue> Alphas;
     std::int32_t Steps = 500;
+    // Worker threads of one run.
+    int Threads = 1;
 
     // A single run; "-" is standard output, an empty path no output.
     QString CurvePath = QStringLiteral("-");

@@ -9,8 +9,8 @@
 #include <exception>
 #include <mutex>
 
-TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs)
-    : plan_(plan), runs_(plan.RunsOfShard(shard)) {
+TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads)
+    : plan_(plan), threads_(threads), runs_(plan.RunsOfShard(shard)) {
     jobs_ = static_cast<int>(
         std::clamp<std::size_t>(runs_.size(), 1, static_cast<std::size_t>(std::max(jobs, 1))));
 }
@@ -34,7 +34,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
                 result.Outcome = TGrowthRun::TOutcome::Interrupted;
             } else {
                 TGrowthRun growth(plan_.Cols, plan_.Rows, plan_.Beta(run).Value,
-                                  plan_.Alpha(run).Value, plan_.Steps);
+                                  plan_.Alpha(run).Value, plan_.Steps, threads_);
                 result.Developed.reserve(static_cast<std::size_t>(plan_.Steps));
                 if (prepare)
                     prepare(run, growth);

@@ -33,7 +33,8 @@ public:
     using ProgressSink = std::function<void(std::size_t done)>;
 
     // At most jobs threads, and never more than there are runs.
-    TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs);
+    // Each run on threads worker threads.
+    TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads = 1);
 
     void Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
                  const ProgressSink& onProgress, const RunPreparer& prepare = {});
@@ -48,6 +49,7 @@ public:
 private:
     const TSweepPlan& plan_;
     int jobs_;
+    int threads_;
     std::vector<std::size_t> runs_;
     std::vector<TRunResult> results_;
 };

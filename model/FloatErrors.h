@@ -34,8 +34,7 @@ public:
 
 // Nearest integer, halves to the even neighbour; outside the signed 64-bit range it is an invalid
 // operation, as the x87 integer store would signal. Inline: the grey pass calls it for every cell.
-inline std::int64_t RoundHalfEven(long double value)
-{
+inline std::int64_t RoundHalfEven(long double value) {
     // The values that round into the range run from -2^63 up to, but not including, 2^63 - 1/2,
     // which rounds to the even 2^63. NaN fails both tests.
     constexpr long double lowest = -0x1p63L;

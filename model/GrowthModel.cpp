@@ -2,16 +2,14 @@
 
 #include "FloatErrors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 namespace {
-
-bool IsFinite(long double v) {
-    return std::fabs(v) <= std::numeric_limits<long double>::max();
-}
 
 // The ten significant bytes of an extended value, read without loading it onto the x87 stack,
 // which is far slower than integer loads.
@@ -24,15 +22,40 @@ struct ExtendedBits {
         std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&v) + 8,
                     sizeof signAndExponent);
     }
-    bool IsPositiveZero() const { return (significand | signAndExponent) == 0; }
     bool operator==(const ExtendedBits&) const = default;
-    bool IsNegative() const { return (signAndExponent & 0x8000u) != 0; }
-    bool IsFinite() const { return (signAndExponent & 0x7FFFu) != 0x7FFFu; }
-    // For a positive normal number: whether it is at least 1.
-    bool IsAtLeastOne() const { return (signAndExponent & 0x7FFFu) >= 0x3FFFu; }
+    bool IsPositiveZero() const { return (significand | signAndExponent) == 0; }
+    bool IsNegativeZero() const { return significand == 0 && signAndExponent == 0x8000u; }
+    std::uint16_t Exponent() const { return signAndExponent & 0x7FFFu; }
+    bool IsFinite() const { return Exponent() != 0x7FFFu; }
 };
 
+std::uint16_t ExponentOf(const long double& v) {
+    return ExtendedBits(v).Exponent();
+}
+
+// Biased exponents below which a sum of two such values cannot overflow (each under 2^16382),
+// and below which a vapour's grey cannot fail (under 2^56, so x 125 stays under 2^63).
+constexpr std::uint16_t SumSafeExponent = 0x3FFF + 16382;
+constexpr std::uint16_t GreySafeExponent = 0x3FFF + 56;
+
+constexpr TNeighbourhood SquareNeighbourhood() {
+    TNeighbourhood n;
+    n.Count = NeighbourOffsets.size();
+    for (std::size_t parity = 0; parity < 2; ++parity)
+        for (std::size_t k = 0; k < NeighbourOffsets.size(); ++k)
+            n.ByParity[parity][k] = {NeighbourOffsets[k].first, NeighbourOffsets[k].second,
+                                     k < 4 ? TGrowthModel::OrthogonalWeight
+                                           : TGrowthModel::DiagonalWeight};
+    return n;
+}
+
+constexpr TNeighbourhood Square = SquareNeighbourhood();
+
 } // namespace
+
+const TNeighbourhood& NeighbourhoodOf(TLatticeKind /*kind*/) {
+    return Square;
+}
 
 std::int32_t LatticeSizeFromPixels(std::int32_t pixels) {
     return static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(pixels) / CellPitch));
@@ -42,20 +65,149 @@ std::int32_t SeedIndex(std::int32_t size) {
     return static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(size) / 2));
 }
 
-TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows)
-    : cols_(gridCols), rows_(gridRows) {
+std::int32_t GrowthBrightness(std::int32_t state, long double vapour) {
+    // The product is checked before it is rounded: past the extended range it is an overflow.
+    if (state == 1) {
+        const long double product = vapour * 25;
+        if (!ExtendedBits(product).IsFinite())
+            throw EOverflow();
+        // The subtraction is done on the low 32 bits of R, as two's complement.
+        const auto low = static_cast<std::uint32_t>(RoundHalfEven(product));
+        return static_cast<std::int32_t>(255u - low);
+    }
+    const long double product = vapour * 125;
+    if (!ExtendedBits(product).IsFinite())
+        throw EOverflow();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundHalfEven(product)));
+}
+
+std::int32_t GrowthBrightness(const TCell& cell) {
+    return GrowthBrightness(cell.State(), cell.Vapour);
+}
+
+// ---- Cells as views
+
+TCell TCellRange::TIterator::operator*() const {
+    return model_->CellAt(index_);
+}
+
+std::size_t TCellRange::size() const {
+    return model_->vapour_.size();
+}
+
+TCell TCellRange::operator[](std::size_t index) const {
+    return model_->CellAt(index);
+}
+
+TCell TGrowthModel::CellAt(std::size_t index) {
+    const auto x = static_cast<std::int32_t>(index % static_cast<std::size_t>(cols_));
+    const auto y = static_cast<std::int32_t>(index / static_cast<std::size_t>(cols_));
+    return {vapour_[index],
+            brightness_[index],
+            state_[index],
+            CellPitch * x + CellPitch / 2,
+            CellPitch * y + CellPitch / 2,
+            CellPitch / 2,
+            0};
+}
+
+TCell TGrowthModel::Cells(std::int32_t x, std::int32_t y) {
+    ++writableViews_;
+    return CellAt(Index(x, y));
+}
+
+const TCell TGrowthModel::Cells(std::int32_t x, std::int32_t y) const {
+    // The view is const: nothing can be written through it.
+    return const_cast<TGrowthModel*>(this)->CellAt(Index(x, y));
+}
+
+TCellRange TGrowthModel::AllCells() {
+    ++writableViews_;
+    return TCellRange(this);
+}
+
+TCellRange TGrowthModel::AllCells() const {
+    return TCellRange(const_cast<TGrowthModel*>(this));
+}
+
+// ---- Construction and threads
+
+std::optional<std::uint64_t> TGrowthModel::MemoryNeed(std::int32_t gridCols, std::int32_t gridRows,
+                                                      int threads) {
+    if (gridCols < 1 || gridRows < 1 || threads < 1)
+        return std::nullopt;
+    const auto cols = static_cast<std::uint64_t>(gridCols);
+    const auto rows = static_cast<std::uint64_t>(gridRows);
+    const auto workers = static_cast<std::uint64_t>(threads);
+    std::uint64_t cells = 0;
+    std::uint64_t cellBytes = 0;
+    std::uint64_t bufferBytes = 0;
+    std::uint64_t total = 0;
+    if (__builtin_mul_overflow(cols, rows, &cells) ||
+        __builtin_mul_overflow(cells, std::uint64_t{BytesPerCell}, &cellBytes) ||
+        __builtin_mul_overflow(workers, 3 * sizeof(long double) * cols, &bufferBytes) ||
+        __builtin_add_overflow(cellBytes, bufferBytes, &total) ||
+        __builtin_add_overflow(total, rows + workers * sizeof(TChunkReport) + sizeof(TGrowthModel),
+                               &total))
+        return std::nullopt;
+    return total;
+}
+
+TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows, TLatticeKind kind,
+                           int threads)
+    : cols_(gridCols), rows_(gridRows), kind_(kind) {
     if (gridCols < 1 || gridRows < 1)
         throw std::invalid_argument("a lattice needs at least one column and one row, not " +
                                     std::to_string(gridCols) + " x " + std::to_string(gridRows));
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
+    vapour_.assign(n, 0.0L);
     delta_.assign(n, 0.0L);
-    bound_.assign(n, 0.0L);
-    free_.assign(n, 0.0L);
-    nextFree_.assign(n, 0.0L);
-    rowStateSums_.assign(n, 0);
+    brightness_.assign(n, 0);
+    state_.assign(n, 0);
     receptive_.assign(n, 0);
-    rowSumsStamp_.assign(static_cast<std::size_t>(gridRows), 0);
+    rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
+    SetThreads(threads);
 }
+
+void TGrowthModel::SetThreads(int threads) {
+    if (threads < 1)
+        throw std::invalid_argument("a model needs at least one thread, not " +
+                                    std::to_string(threads));
+    threads_ = threads;
+    const auto chunks = static_cast<std::size_t>(ChunkCount());
+    rowBuffers_.assign(chunks * 3 * static_cast<std::size_t>(cols_), 0.0L);
+    reports_.assign(chunks, TChunkReport{});
+}
+
+int TGrowthModel::ChunkCount() const {
+    return std::min(threads_, rows_);
+}
+
+// Worker c takes the rows from rows * c / chunks up to rows * (c + 1) / chunks. No body throws:
+// each records what it found in its report, and the calling thread decides afterwards.
+template <class Body> void TGrowthModel::ForEachChunk(Body&& body) {
+    const int chunks = ChunkCount();
+    const auto rowOf = [&](int c) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(rows_) * c / chunks);
+    };
+    if (chunks == 1) {
+        body(0, 0, rows_);
+        return;
+    }
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+    for (int c = 0; c < chunks; ++c)
+        body(c, rowOf(c), rowOf(c + 1));
+}
+
+template <class Body> void TGrowthModel::ForEachChunk(Body&& body) const {
+    const_cast<TGrowthModel*>(this)->ForEachChunk(std::forward<Body>(body));
+}
+
+void TGrowthModel::ClearReports() {
+    std::fill(reports_.begin(), reports_.end(), TChunkReport{});
+}
+
+// ---- The neighbourhood
 
 std::int32_t TGrowthModel::WrapCol(std::int32_t x) const {
     if (x < 0)
@@ -75,253 +227,417 @@ std::int32_t TGrowthModel::WrapRow(std::int32_t y) const {
 
 std::pair<std::int32_t, std::int32_t> TGrowthModel::Neighbour(std::int32_t x, std::int32_t y,
                                                               int k) const {
-    const auto [dx, dy] = NeighbourOffsets[static_cast<std::size_t>(k)];
-    return {WrapCol(x + dx), WrapRow(y + dy)};
+    const TNeighbour& n =
+        NeighbourhoodOf(kind_)
+            .ByParity[static_cast<std::size_t>(y & 1)][static_cast<std::size_t>(k)];
+    return {WrapCol(x + n.Dx), WrapRow(y + n.Dy)};
 }
 
-void TGrowthModel::CreateCells(const VapourReader& background) {
-    cells_.clear();
-    cells_.reserve(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
-    for (std::int32_t y = 0; y < rows_; ++y)
-        for (std::int32_t x = 0; x < cols_; ++x)
-            cells_.emplace_back(CellPitch * x + CellPitch / 2, CellPitch * y + CellPitch / 2,
-                                CellPitch / 2, 0);
-    ResetGrid(background);
+std::int32_t TGrowthModel::CountFrozenNeighbours(std::int32_t x, std::int32_t y) const {
+    std::int32_t count = 0;
+    const auto neighbours = static_cast<int>(NeighbourhoodOf(kind_).Count);
+    for (int k = 0; k < neighbours; ++k) {
+        const auto [nx, ny] = Neighbour(x, y, k);
+        count += state_[Index(nx, ny)];
+    }
+    return count;
 }
+
+// ---- Reset
 
 std::pair<std::int32_t, std::int32_t> TGrowthModel::SeedCell() const {
     return {SeedIndex(cols_), SeedIndex(rows_)};
 }
 
 void TGrowthModel::ResetGrid(const VapourReader& background) {
-    for (TCell& cell : cells_) {
-        cell.SetState(0);
-        cell.Vapour = background();
-        cell.Brightness = cell.State() * 255;
-    }
+    substepDone_ = false;
+    state_[0] = 0;
+    const long double vapour = background();
+    ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
+        const std::size_t first = Index(0, firstRow);
+        const std::size_t end = Index(0, endRow);
+        std::fill(state_.begin() + static_cast<std::ptrdiff_t>(first),
+                  state_.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+        std::fill(vapour_.begin() + static_cast<std::ptrdiff_t>(first),
+                  vapour_.begin() + static_cast<std::ptrdiff_t>(end), vapour);
+        std::fill(brightness_.begin() + static_cast<std::ptrdiff_t>(first),
+                  brightness_.begin() + static_cast<std::ptrdiff_t>(end), 0);
+    });
     const auto [sx, sy] = SeedCell();
-    TCell& seed = Cells(sx, sy);
-    seed.SetState(1);
-    seed.Vapour = 1;
-    seed.Brightness = seed.State() * 255;
+    const std::size_t seed = Index(sx, sy);
+    state_[seed] = 1;
+    vapour_[seed] = 1;
+    brightness_[seed] = state_[seed] * 255;
+    maxVapourExponent_ = std::max(ExponentOf(vapour), ExponentOf(vapour_[seed]));
+    greyViews_ = writableViews_;
 }
 
-std::int32_t TGrowthModel::CountFrozenNeighbours(std::int32_t x, std::int32_t y) const {
-    std::int32_t count = 0;
-    for (int k = 0; k < 8; ++k) {
-        const auto [nx, ny] = Neighbour(x, y, k);
-        count += Cells(nx, ny).State();
+// ---- The tick
+
+std::int32_t TGrowthModel::Tick(const VapourReader& supply) {
+    GrowthSubstep(supply);
+    FreezeCells();
+    return GreyPass();
+}
+
+void TGrowthModel::GrowthSubstep(const VapourReader& supply) {
+    substepDone_ = false;
+    supplyRead_ = false;
+    substepViews_ = writableViews_;
+    ClassificationPass();
+    DiffusionPass();
+    SupplyPass(supply);
+    substepDone_ = true;
+}
+
+// A cell is receptive when it is frozen or one of its neighbours is. Its vapour then stays
+// (bound), otherwise it diffuses (free); the two parts are read from the vapour and this flag.
+void TGrowthModel::ClassificationPass() {
+    ClearReports();
+    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+        ClassifyRows(reports_[static_cast<std::size_t>(chunk)], firstRow, endRow);
+    });
+}
+
+void TGrowthModel::ClassifyRows(TChunkReport& report, std::int32_t firstRow, std::int32_t endRow) {
+    const auto anyFrozen = [&](std::int32_t y) {
+        const std::uint8_t* row = &state_[Index(0, y)];
+        std::uint8_t any = 0;
+        for (std::int32_t x = 0; x < cols_; ++x)
+            any |= row[x];
+        return any != 0;
+    };
+    const TNeighbourhood& hood = NeighbourhoodOf(kind_);
+    for (std::int32_t y = firstRow; y < endRow; ++y) {
+        std::uint8_t* receptive = &receptive_[Index(0, y)];
+        // Far from the crystal no State is set in the three rows, and no cell is receptive.
+        if (!anyFrozen(WrapRow(y - 1)) && !anyFrozen(y) && !anyFrozen(WrapRow(y + 1))) {
+            std::memset(receptive, 0, static_cast<std::size_t>(cols_));
+            rowReceptive_[static_cast<std::size_t>(y)] = 0;
+            continue;
+        }
+        const auto& offsets = hood.ByParity[static_cast<std::size_t>(y & 1)];
+        const std::uint8_t* rows[3] = {&state_[Index(0, WrapRow(y - 1))], &state_[Index(0, y)],
+                                       &state_[Index(0, WrapRow(y + 1))]};
+        const long double* vapour = &vapour_[Index(0, y)];
+        std::uint8_t anyReceptive = 0;
+        for (std::int32_t x = 0; x < cols_; ++x) {
+            const std::int32_t xm = x == 0 ? cols_ - 1 : x - 1;
+            const std::int32_t xp = x == cols_ - 1 ? 0 : x + 1;
+            // States are never negative, so their sum is positive when any of them is.
+            std::uint8_t frozenNeighbour = 0;
+            for (std::size_t k = 0; k < hood.Count; ++k) {
+                const std::int32_t nx = offsets[k].Dx == 0 ? x : offsets[k].Dx > 0 ? xp : xm;
+                frozenNeighbour |= rows[offsets[k].Dy + 1][nx];
+            }
+            const bool isReceptive = frozenNeighbour != 0 || rows[1][x] == 1;
+            receptive[x] = isReceptive ? 1 : 0;
+            anyReceptive |= receptive[x];
+            if (isReceptive) {
+                report.MaxBoundExponent = std::max(report.MaxBoundExponent, ExponentOf(vapour[x]));
+                if (report.FirstQualifying == None && vapour[x] > 0)
+                    report.FirstQualifying = Index(x, y);
+            }
+        }
+        rowReceptive_[static_cast<std::size_t>(y)] = anyReceptive;
     }
-    return count;
+}
+
+long double TGrowthModel::FreeAt(std::size_t index) const {
+    return receptive_[index] ? 0.0L : vapour_[index];
 }
 
 void TGrowthModel::DiffuseCell(std::int32_t x, std::int32_t y) {
     const std::size_t i = Index(x, y);
-    long double& delta = delta_[i];
-    delta = 0;
-    for (int k = 0; k < 8; ++k) {
+    long double delta = 0;
+    const auto neighbours = static_cast<int>(NeighbourhoodOf(kind_).Count);
+    const auto& offsets = NeighbourhoodOf(kind_).ByParity[static_cast<std::size_t>(y & 1)];
+    for (int k = 0; k < neighbours; ++k) {
         const auto [nx, ny] = Neighbour(x, y, k);
         if (nx == x && ny == y)
             continue; // only on a lattice one cell wide or high
-        const long double difference = free_[Index(nx, ny)] - free_[i];
-        const long double term = difference * (k < 4 ? OrthogonalWeight : DiagonalWeight);
+        const long double difference = FreeAt(Index(nx, ny)) - FreeAt(i);
+        const long double term = difference * offsets[static_cast<std::size_t>(k)].Weight;
         delta = term + delta;
     }
+    delta_[i] = delta;
 }
 
-// The three passes run as a pipeline over rows: a row is classified one row ahead of its
-// diffusion, and supplied right after it. Diffusion writes the new diffusing part into a second
-// lattice, so neighbours still read the classified one; the two are swapped at the end. Every cell
-// sees the same rounded operations as in three whole passes, and the supply is read in sweep
-// order. Errors surface as whole passes would raise them: an overflow anywhere in the diffusion
-// comes before any error of the supply pass.
-void TGrowthModel::GrowthSubstep(const VapourReader& supply) {
-    ++substeps_;
-    ClassifyRow(0);
-    if (rows_ > 1)
-        ClassifyRow(rows_ - 1);
-    for (std::int32_t y = 0; y < rows_; ++y) {
-        if (y + 1 < rows_ - 1)
-            ClassifyRow(y + 1);
-        const TRowOverflow overflow = DiffuseRow(y);
-        if (overflow.Delta)
-            throw EOverflow();
-        try {
-            SupplyRow(y, overflow.FirstNextFree, supply);
-        } catch (const EConvertError&) {
-            DiffuseRemainingRows(y);
-            throw;
-        }
-    }
-    free_.swap(nextFree_);
+void TGrowthModel::DiffusionPass() {
+    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+        DiffuseRows(chunk, reports_[static_cast<std::size_t>(chunk)], firstRow, endRow);
+    });
 }
 
-void TGrowthModel::DiffuseRemainingRows(std::int32_t afterRow) {
-    for (std::int32_t y = afterRow + 1; y < rows_; ++y) {
-        if (y + 1 < rows_ - 1)
-            ClassifyRow(y + 1);
-        if (DiffuseRow(y).Delta)
-            throw EOverflow();
-    }
-}
-
-// Row sums are taken when a classification first needs them, while the row is still in cache.
-void TGrowthModel::SumRowStates(std::int32_t y) {
-    std::uint64_t& stamp = rowSumsStamp_[static_cast<std::size_t>(y)];
-    if (stamp == substeps_)
-        return;
-    stamp = substeps_;
-    const TCell* row = &cells_[Index(0, y)];
-    std::int64_t* sums = &rowStateSums_[Index(0, y)];
-    for (std::int32_t x = 0; x < cols_; ++x)
-        sums[x] = std::int64_t{row[WrapCol(x - 1)].State()} + row[x].State() +
-                  row[WrapCol(x + 1)].State();
-}
-
-// A cell is receptive when it is frozen or one of its eight neighbours is. The neighbours' State
-// sum is the 3 x 3 block sum less the cell's own; the block sum is taken as three row sums, which
-// on narrow lattices visits exactly the same wrapped positions as the eight-neighbour walk. The
-// vapour is copied bit for bit, and zero is all-zero bytes.
-void TGrowthModel::ClassifyRow(std::int32_t y) {
-    SumRowStates(WrapRow(y - 1));
-    SumRowStates(y);
-    SumRowStates(WrapRow(y + 1));
-    const std::int64_t* above = &rowStateSums_[Index(0, WrapRow(y - 1))];
-    const std::int64_t* here = &rowStateSums_[Index(0, y)];
-    const std::int64_t* below = &rowStateSums_[Index(0, WrapRow(y + 1))];
-    const std::size_t first = Index(0, y);
-    const TCell* cells = &cells_[first];
-    long double* free = &free_[first];
-    long double* bound = &bound_[first];
-    unsigned char* receptive = &receptive_[first];
+// Inputs are always finite, so a non-finite result means an operation overflowed: the delta in
+// the diffusion pass, free + delta in the supply pass, which is worked out here already.
+void TGrowthModel::DiffuseNarrowRow(TChunkReport& report, std::int32_t y) {
     for (std::int32_t x = 0; x < cols_; ++x) {
-        const std::int32_t state = cells[x].State();
-        const std::int64_t frozenNeighbours = above[x] + here[x] + below[x] - state;
-        const bool isReceptive = frozenNeighbours > 0 || state == 1;
-        receptive[x] = isReceptive ? 1 : 0;
-        long double* keeps = isReceptive ? &bound[x] : &free[x];
-        long double* empties = isReceptive ? &free[x] : &bound[x];
-        std::memcpy(keeps, &cells[x].Vapour, sizeof(long double));
-        std::memset(empties, 0, sizeof(long double));
+        const std::size_t i = Index(x, y);
+        DiffuseCell(x, y);
+        const long double nextFree = FreeAt(i) + delta_[i];
+        if (report.FirstDeltaOverflow == None && !ExtendedBits(delta_[i]).IsFinite())
+            report.FirstDeltaOverflow = i;
+        if (report.FirstFreeOverflow == None && !ExtendedBits(nextFree).IsFinite())
+            report.FirstFreeOverflow = i;
+        report.MaxNextFreeExponent = std::max(report.MaxNextFreeExponent, ExponentOf(nextFree));
     }
 }
 
-// With at least three columns and two rows no neighbour can be the cell itself, and every cell
-// takes the same sequence of rounded operations as DiffuseCell, with the columns wrapped once per
-// row instead of per neighbour. Smaller lattices go through DiffuseCell.
-TGrowthModel::TRowOverflow TGrowthModel::DiffuseRow(std::int32_t y) {
-    const std::size_t first = Index(0, y);
-    const long double* f = &free_[first];
-    long double* d = &delta_[first];
-    long double* next = &nextFree_[first];
-    // Inputs are always finite, so a non-finite result means an operation overflowed. Checked on
-    // the stored bytes: cheaper than comparing on the x87 stack. Columns go in ascending order.
-    TRowOverflow overflow;
-    const auto check = [&](std::int32_t x) {
-        overflow.Delta |= !ExtendedBits(d[x]).IsFinite();
-        if (overflow.FirstNextFree < 0 && !ExtendedBits(next[x]).IsFinite())
-            overflow.FirstNextFree = x;
-    };
+// With at least three columns and two rows no neighbour is the cell itself, and every cell takes
+// the same rounded operations as DiffuseCell, with the columns wrapped once per cell instead of
+// once per neighbour. Smaller lattices go through DiffuseCell.
+void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow,
+                               std::int32_t endRow) {
     if (cols_ < 3 || rows_ < 2) {
-        for (std::int32_t x = 0; x < cols_; ++x) {
-            DiffuseCell(x, y);
-            next[x] = f[x] + d[x];
-            check(x);
-        }
-        return overflow;
+        for (std::int32_t y = firstRow; y < endRow; ++y)
+            DiffuseNarrowRow(report, y);
+        return;
     }
-    constexpr long double w12 = OrthogonalWeight;
-    constexpr long double w6 = DiagonalWeight;
-    const long double* fn = &free_[Index(0, WrapRow(y - 1))];
-    const long double* fs = &free_[Index(0, WrapRow(y + 1))];
-    // A column is uniform when its three free parts are the same bits. Where three neighbouring
-    // uniform columns agree, every difference is exactly +0, so the delta is +0 and the new free
-    // part is the centre itself; far from the crystal most of the lattice is like that.
-    auto uniform = [&](std::int32_t x) {
-        const ExtendedBits mid(f[x]);
-        return ExtendedBits(fn[x]) == mid && ExtendedBits(fs[x]) == mid;
-    };
-    bool leftUniform = uniform(cols_ - 1);
-    bool midUniform = uniform(0);
-    for (std::int32_t x = 0; x < cols_; ++x) {
-        const std::int32_t xm = x == 0 ? cols_ - 1 : x - 1;
-        const std::int32_t xp = x == cols_ - 1 ? 0 : x + 1;
-        const bool rightUniform = uniform(xp);
-        const ExtendedBits centre(f[x]);
-        const bool quiet = leftUniform && midUniform && rightUniform &&
-                           ExtendedBits(f[xm]) == centre && ExtendedBits(f[xp]) == centre &&
-                           !centre.IsNegative() && centre.IsFinite();
-        leftUniform = midUniform;
-        midUniform = rightUniform;
-        if (quiet) {
-            std::memset(&d[x], 0, sizeof(long double));
-            std::memcpy(&next[x], &f[x], sizeof(long double));
+    const TNeighbourhood& hood = NeighbourhoodOf(kind_);
+    const auto cols = static_cast<std::size_t>(cols_);
+    long double* buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * 3 * cols];
+    for (std::int32_t y = firstRow; y < endRow; ++y) {
+        // The diffusing parts of rows y - 1, y and y + 1: the vapour itself, except on a row with
+        // receptive cells, whose diffusing part is copied with those cells at 0.
+        const std::int32_t rowAt[3] = {WrapRow(y - 1), y, WrapRow(y + 1)};
+        const long double* f[3] = {};
+        for (int r = 0; r < 3; ++r) {
+            const std::size_t first = Index(0, rowAt[r]);
+            f[r] = &vapour_[first];
+            if (!rowReceptive_[static_cast<std::size_t>(rowAt[r])])
+                continue;
+            long double* copy = &buffers[static_cast<std::size_t>(r) * cols];
+            const std::uint8_t* receptive = &receptive_[first];
+            for (std::size_t x = 0; x < cols; ++x)
+                copy[x] = receptive[x] ? 0.0L : f[r][x];
+            f[r] = copy;
+        }
+        const auto& offsets = hood.ByParity[static_cast<std::size_t>(y & 1)];
+        long double* d = &delta_[Index(0, y)];
+        // A column is uniform when its three diffusing parts are the same bits. Where three
+        // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0;
+        // far from the crystal most of the lattice is like that.
+        const auto uniform = [&](std::int32_t x) {
+            const ExtendedBits mid(f[1][x]);
+            return ExtendedBits(f[0][x]) == mid && ExtendedBits(f[2][x]) == mid;
+        };
+        bool leftUniform = uniform(cols_ - 1);
+        bool midUniform = uniform(0);
+        for (std::int32_t x = 0; x < cols_; ++x) {
+            const std::int32_t xm = x == 0 ? cols_ - 1 : x - 1;
+            const std::int32_t xp = x == cols_ - 1 ? 0 : x + 1;
+            const bool rightUniform = uniform(xp);
+            const ExtendedBits centre(f[1][x]);
+            const bool quiet = leftUniform && midUniform && rightUniform &&
+                               ExtendedBits(f[1][xm]) == centre &&
+                               ExtendedBits(f[1][xp]) == centre && centre.IsFinite();
+            leftUniform = midUniform;
+            midUniform = rightUniform;
+            if (quiet) {
+                std::memset(&d[x], 0, sizeof(long double));
+                // free + (+0) keeps the exponent of free.
+                report.MaxNextFreeExponent =
+                    std::max(report.MaxNextFreeExponent, centre.Exponent());
+                continue;
+            }
+            const long double c = f[1][x];
+            long double s = 0;
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < MaxNeighbours; ++k) {
+                if (k >= hood.Count)
+                    break;
+                const TNeighbour& n = offsets[k];
+                const std::int32_t nx = n.Dx == 0 ? x : n.Dx > 0 ? xp : xm;
+                s = (f[n.Dy + 1][nx] - c) * n.Weight + s;
+            }
+            d[x] = s;
+            const long double nextFree = c + s;
+            const ExtendedBits deltaBits(d[x]);
+            const ExtendedBits nextBits(nextFree);
+            if (!deltaBits.IsFinite() && report.FirstDeltaOverflow == None)
+                report.FirstDeltaOverflow = Index(x, y);
+            if (!nextBits.IsFinite() && report.FirstFreeOverflow == None)
+                report.FirstFreeOverflow = Index(x, y);
+            report.MaxNextFreeExponent = std::max(report.MaxNextFreeExponent, nextBits.Exponent());
+        }
+    }
+}
+
+// For each cell in sweep order: free becomes free + delta, an overflow being an error at that
+// cell; then, where the bound part is positive, the supply is added to it. The supply text
+// cannot change within a tick, so it is read once, at the first such cell, and the value serves
+// all of them.
+void TGrowthModel::SupplyPass(const VapourReader& supply) {
+    std::size_t firstDeltaOverflow = None;
+    std::size_t firstFreeOverflow = None;
+    std::size_t firstQualifying = None;
+    maxBoundExponent_ = 0;
+    maxNextFreeExponent_ = 0;
+    for (const TChunkReport& r : reports_) {
+        firstDeltaOverflow = std::min(firstDeltaOverflow, r.FirstDeltaOverflow);
+        firstFreeOverflow = std::min(firstFreeOverflow, r.FirstFreeOverflow);
+        firstQualifying = std::min(firstQualifying, r.FirstQualifying);
+        maxBoundExponent_ = std::max(maxBoundExponent_, r.MaxBoundExponent);
+        maxNextFreeExponent_ = std::max(maxNextFreeExponent_, r.MaxNextFreeExponent);
+    }
+    // The diffusion pass ends before the supply pass begins.
+    if (firstDeltaOverflow != None)
+        throw EOverflow();
+    // At a qualifying cell free + delta comes first, then the read.
+    if (firstQualifying != None && firstQualifying < firstFreeOverflow) {
+        supply_ = supply();
+        supplyRead_ = true;
+    }
+    if (firstFreeOverflow != None)
+        throw EOverflow();
+    if (!supplyRead_)
+        return;
+    // Two values each under 2^16382 in magnitude cannot overflow when added.
+    if (ExponentOf(supply_) < SumSafeExponent && maxBoundExponent_ < SumSafeExponent)
+        return;
+    for (std::size_t i = firstQualifying; i < vapour_.size(); ++i)
+        if (receptive_[i] && vapour_[i] > 0 && !ExtendedBits(supply_ + vapour_[i]).IsFinite())
+            throw EOverflow();
+}
+
+long double TGrowthModel::FreeVapour(std::int32_t x, std::int32_t y) const {
+    const std::size_t i = Index(x, y);
+    return FreeAt(i) + delta_[i];
+}
+
+long double TGrowthModel::BoundVapour(std::int32_t x, std::int32_t y) const {
+    const std::size_t i = Index(x, y);
+    if (!receptive_[i])
+        return 0;
+    const long double bound = vapour_[i];
+    return bound > 0 ? supply_ + bound : bound;
+}
+
+long double TGrowthModel::DiffusionDelta(std::int32_t x, std::int32_t y) const {
+    return delta_[Index(x, y)];
+}
+
+// Each cell's vapour becomes its new free part plus its new bound part, checked before it is
+// stored, so no cell ever holds an overflowed value; a cell that reaches 1 freezes. Stops at an
+// overflow and reports the cell, the cells before it written.
+void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport& report) {
+    for (std::size_t i = first; i < end; ++i) {
+        long double& vapour = vapour_[i];
+        const ExtendedBits bits(vapour);
+        if (!receptive_[i] && bits.IsFinite() && ExtendedBits(delta_[i]).IsPositiveZero()) {
+            // (free + 0) + 0 is free itself, but for the sign of a zero.
+            if (bits.IsNegativeZero())
+                vapour = 0;
+            report.MaxVapourExponent = std::max(report.MaxVapourExponent, bits.Exponent());
+            if (vapour >= 1)
+                state_[i] = 1;
             continue;
         }
-        const long double c = f[x];
-        long double s = 0;
-        s = (fs[x] - c) * w12 + s;
-        s = (fn[x] - c) * w12 + s;
-        s = (f[xp] - c) * w12 + s;
-        s = (f[xm] - c) * w12 + s;
-        s = (fs[xp] - c) * w6 + s;
-        s = (fn[xp] - c) * w6 + s;
-        s = (fn[xm] - c) * w6 + s;
-        s = (fs[xm] - c) * w6 + s;
-        d[x] = s;
-        next[x] = c + s;
-        check(x);
-    }
-    return overflow;
-}
-
-// Only a receptive cell can hold bound vapour; the others hold exactly zero and get no supply.
-void TGrowthModel::SupplyRow(std::int32_t y, std::int32_t nextFreeOverflowAt,
-                             const VapourReader& supply) {
-    const std::size_t first = Index(0, y);
-    long double* bound = &bound_[first];
-    const unsigned char* receptive = &receptive_[first];
-    for (std::int32_t x = 0; x < cols_; ++x) {
-        if (x == nextFreeOverflowAt)
-            throw EOverflow();
-        if (receptive[x] && bound[x] > 0) {
-            bound[x] = supply() + bound[x];
-            if (!IsFinite(bound[x]))
-                throw EOverflow();
+        const bool receptive = receptive_[i] != 0;
+        const long double free = receptive ? 0.0L : vapour;
+        long double bound = receptive ? vapour : 0.0L;
+        const long double nextFree = free + delta_[i];
+        if (receptive && bound > 0)
+            bound = supply_ + bound;
+        const long double next = nextFree + bound;
+        const ExtendedBits nextBits(next);
+        if (!nextBits.IsFinite()) {
+            report.FirstFailure = i;
+            return;
         }
+        vapour = next;
+        report.MaxVapourExponent = std::max(report.MaxVapourExponent, nextBits.Exponent());
+        if (next >= 1)
+            state_[i] = 1;
     }
 }
 
 void TGrowthModel::FreezeCells() {
-    const std::size_t n = cells_.size();
-    const long double* free = free_.data();
-    const long double* bound = bound_.data();
-    TCell* cells = cells_.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        // Adding +0 changes nothing but the sign of a zero, so such a cell takes its free part
-        // bit for bit and skips the 80-bit add and store.
-        const ExtendedBits freeBits(free[i]);
-        if (!freeBits.IsNegative() && ExtendedBits(bound[i]).IsPositiveZero()) {
-            if (!freeBits.IsFinite())
-                throw EOverflow();
-            std::memcpy(&cells[i].Vapour, &free[i], sizeof(long double));
-            if (freeBits.IsAtLeastOne())
-                cells[i].SetState(1);
-            continue;
-        }
-        const long double vapour = free[i] + bound[i];
-        // Checked before it is stored, so no cell ever holds an overflowed value.
-        if (!IsFinite(vapour))
+    if (!substepDone_)
+        throw std::logic_error("FreezeCells needs a completed GrowthSubstep before it");
+    substepDone_ = false;
+    ClearReports();
+    const bool supplySafe = !supplyRead_ || ExponentOf(supply_) < SumSafeExponent - 1;
+    // Parts each under 2^16382 cannot overflow when recombined, so the workers cannot fail.
+    const bool cannotFail = writableViews_ == substepViews_ && supplySafe &&
+                            maxBoundExponent_ < SumSafeExponent - 1 &&
+                            maxNextFreeExponent_ < SumSafeExponent;
+    if (cannotFail) {
+        ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+            FreezeRange(Index(0, firstRow), Index(0, endRow),
+                        reports_[static_cast<std::size_t>(chunk)]);
+        });
+    } else {
+        FreezeRange(0, vapour_.size(), reports_[0]);
+        if (reports_[0].FirstFailure != None)
             throw EOverflow();
-        cells[i].Vapour = vapour;
-        if (vapour >= 1)
-            cells[i].SetState(1);
     }
+    maxVapourExponent_ = 0;
+    for (const TChunkReport& r : reports_)
+        maxVapourExponent_ = std::max(maxVapourExponent_, r.MaxVapourExponent);
+    greyViews_ = writableViews_;
+}
+
+// ---- The grey pass
+
+// Stops at the first cell whose grey fails and reports it; the caller raises that cell's error.
+void TGrowthModel::GreyRange(std::size_t first, std::size_t end, TChunkReport& report) {
+    std::int32_t developed = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::int32_t state = state_[i];
+        if (state > 0)
+            ++developed;
+        try {
+            brightness_[i] = GrowthBrightness(state, vapour_[i]);
+        } catch (const EMathError&) {
+            report.FirstFailure = i;
+            break;
+        }
+    }
+    report.Developed = developed;
+}
+
+std::int32_t TGrowthModel::GreyPass() {
+    ClearReports();
+    const bool cannotFail = writableViews_ == greyViews_ && maxVapourExponent_ < GreySafeExponent;
+    if (!cannotFail) {
+        GreyRange(0, vapour_.size(), reports_[0]);
+        const std::size_t failed = reports_[0].FirstFailure;
+        if (failed != None)
+            GrowthBrightness(state_[failed], vapour_[failed]); // throws that cell's error
+        return reports_[0].Developed;
+    }
+    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+        GreyRange(Index(0, firstRow), Index(0, endRow), reports_[static_cast<std::size_t>(chunk)]);
+    });
+    std::int32_t developed = 0;
+    for (const TChunkReport& r : reports_)
+        developed += r.Developed;
+    return developed;
 }
 
 std::int32_t TGrowthModel::CountDeveloped() const {
     std::int32_t count = 0;
-    for (const TCell& cell : cells_)
-        count += cell.State() > 0 ? 1 : 0;
+    for (const std::uint8_t state : state_)
+        count += state > 0 ? 1 : 0;
     return count;
+}
+
+// ---- The picture
+
+void TGrowthModel::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
+    ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
+        for (std::int32_t y = firstRow; y < endRow; ++y) {
+            std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(CellPitch) * y * bytesPerLine;
+            const std::int32_t* grey = &brightness_[Index(0, y)];
+            for (std::int32_t x = 0; x < cols_; ++x) {
+                const auto g = static_cast<std::uint8_t>(static_cast<std::uint32_t>(grey[x]));
+                std::memset(line + static_cast<std::ptrdiff_t>(CellPitch) * x, g, CellPitch);
+            }
+            for (int row = 1; row < CellPitch; ++row)
+                std::memcpy(line + row * bytesPerLine, line,
+                            static_cast<std::size_t>(PictureWidth()));
+        }
+    });
 }

@@ -3,8 +3,11 @@
 #include "cell_P.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,7 +23,8 @@ std::int32_t SeedIndex(std::int32_t size);
 // Reads a number field at the moment its value is needed. It may throw EConvertError.
 using VapourReader = std::function<long double()>;
 
-// The eight neighbour offsets (column, row) in their fixed order: orthogonal first, then diagonal.
+// The eight neighbour offsets (column, row) of the square lattice in their fixed order:
+// orthogonal first, then diagonal.
 inline constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> NeighbourOffsets{{
     {0, 1},
     {0, -1},
@@ -32,84 +36,212 @@ inline constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> NeighbourO
     {-1, 1},
 }};
 
-// The lattice of cells on a torus and its growth rule. Every pass sweeps row by row, each row
-// column by column; vapour arithmetic is 80-bit, one rounding per operation, in the written order.
+// A cell's neighbourhood as data: the neighbour positions in their fixed order, for even and for
+// odd rows, each with the weight it carries in diffusion. Every offset is -1, 0 or +1.
+struct TNeighbour {
+    std::int32_t Dx = 0;
+    std::int32_t Dy = 0;
+    long double Weight = 0;
+};
+inline constexpr std::size_t MaxNeighbours = 8;
+struct TNeighbourhood {
+    std::size_t Count = 0;
+    // [0] for even rows, [1] for odd rows.
+    std::array<std::array<TNeighbour, MaxNeighbours>, 2> ByParity{};
+};
+
+enum class TLatticeKind { Square };
+
+const TNeighbourhood& NeighbourhoodOf(TLatticeKind kind);
+
+// The grey a cell is drawn in after a growth step: 255 - R(Vapour x 25) when its State is 1,
+// otherwise R(Vapour x 125), R rounding halves to even. Not clamped: the 32-bit result wraps, and
+// only its low 8 bits reach the picture. Throws EOverflow when the product leaves the extended
+// range and EInvalidOp when R leaves the signed 64-bit range.
+std::int32_t GrowthBrightness(std::int32_t state, long double vapour);
+std::int32_t GrowthBrightness(const TCell& cell);
+
+class TGrowthModel;
+
+// The cells of a lattice in sweep order, as views.
+class TCellRange {
+public:
+    class TIterator {
+    public:
+        TIterator(TGrowthModel* model, std::size_t index) : model_(model), index_(index) {}
+        TCell operator*() const;
+        TIterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const TIterator& other) const { return index_ == other.index_; }
+
+    private:
+        TGrowthModel* model_;
+        std::size_t index_;
+    };
+
+    explicit TCellRange(TGrowthModel* model) : model_(model) {}
+    std::size_t size() const;
+    TCell operator[](std::size_t index) const;
+    TIterator begin() const { return {model_, 0}; }
+    TIterator end() const { return {model_, size()}; }
+
+private:
+    TGrowthModel* model_;
+};
+
+// The lattice of cells on a torus and its growth rule. Vapour, State and Brightness live in flat
+// arrays in sweep order (row by row, each row column by column). Every pass gives the result of a
+// sweep in that order, on any number of threads: the same values bit for bit and, where a pass
+// fails, the same error at the same cell with the cells before it written and the others not.
+// Vapour arithmetic is 80-bit, one rounding per operation, in the written order.
 class TGrowthModel {
 public:
-    // Allocates zero-filled lattices; the cells come with CreateCells.
-    // Throws std::invalid_argument when a dimension is below 1.
-    TGrowthModel(std::int32_t gridCols, std::int32_t gridRows);
+    // Bytes held per cell: vapour and diffusion increment (80-bit, 16 bytes each in memory), the
+    // grey, State and whether the cell is receptive.
+    static constexpr std::size_t BytesPerCell =
+        2 * sizeof(long double) + sizeof(std::int32_t) + 2 * sizeof(std::uint8_t);
+
+    // Every byte a model of this shape holds, or nothing when the count does not fit.
+    static std::optional<std::uint64_t> MemoryNeed(std::int32_t gridCols, std::int32_t gridRows,
+                                                   int threads);
+
+    // Builds every cell: State 0, Vapour 0, Brightness 0. Throws std::invalid_argument when a
+    // dimension is below 1 or threads is below 1.
+    TGrowthModel(std::int32_t gridCols, std::int32_t gridRows,
+                 TLatticeKind kind = TLatticeKind::Square, int threads = 1);
 
     std::int32_t GridCols() const { return cols_; }
     std::int32_t GridRows() const { return rows_; }
+    TLatticeKind Kind() const { return kind_; }
 
-    TCell& Cells(std::int32_t x, std::int32_t y) { return cells_[Index(x, y)]; }
-    const TCell& Cells(std::int32_t x, std::int32_t y) const { return cells_[Index(x, y)]; }
-    long double& FreeVapour(std::int32_t x, std::int32_t y) { return free_[Index(x, y)]; }
-    long double& BoundVapour(std::int32_t x, std::int32_t y) { return bound_[Index(x, y)]; }
-    long double& DiffusionDelta(std::int32_t x, std::int32_t y) { return delta_[Index(x, y)]; }
+    // Worker threads for every pass; the results do not depend on it.
+    int Threads() const { return threads_; }
+    void SetThreads(int threads);
 
-    // Cells in sweep order (row by row), for passes that visit every cell.
-    std::vector<TCell>& AllCells() { return cells_; }
-    const std::vector<TCell>& AllCells() const { return cells_; }
+    // A cell as a view onto the arrays. While a pass runs, write no cell.
+    TCell Cells(std::int32_t x, std::int32_t y);
+    const TCell Cells(std::int32_t x, std::int32_t y) const;
+    // All cells in sweep order.
+    TCellRange AllCells();
+    TCellRange AllCells() const;
+
+    // The arrays in sweep order, element y * GridCols + x. State holds 0 or 1.
+    std::span<const long double> Vapours() const { return vapour_; }
+    std::span<const std::uint8_t> States() const { return state_; }
+    std::span<const std::int32_t> Brightnesses() const { return brightness_; }
 
     // Neighbour k (0 to 7) of (x, y), each index wrapped on its own.
     std::pair<std::int32_t, std::int32_t> Neighbour(std::int32_t x, std::int32_t y, int k) const;
 
-    // Constructs every cell once, then resets the lattice.
-    void CreateCells(const VapourReader& background);
-
-    // Every cell back to not developed with the background vapour, read once per cell after its
-    // State is cleared; then the centre cell is seeded with vapour 1. A failing read ends the reset
-    // there. Brightness follows State (0 or 255); drawing is the caller's.
+    // Every cell back to not developed with the background vapour; then the centre cell is seeded
+    // with vapour 1. The background is read once, at the first cell, after its State is cleared:
+    // every cell gets the same value. A failing read ends the reset there. Brightness follows
+    // State (0 or 255).
     void ResetGrid(const VapourReader& background);
     std::pair<std::int32_t, std::int32_t> SeedCell() const;
 
-    // Classification, diffusion and supply; writes only the scratch lattices. The supply is read
-    // at every cell whose bound vapour is positive.
+    // One whole tick: GrowthSubstep, FreezeCells and GreyPass. Returns the developed cells.
+    std::int32_t Tick(const VapourReader& supply);
+
+    // Classification, diffusion and supply; changes no cell. The supply is read once, at the
+    // first cell in sweep order whose bound vapour is positive, and not at all when there is none.
     void GrowthSubstep(const VapourReader& supply);
-    // Recombines each cell's vapour and freezes the cells that reach 1.
+    // Recombines each cell's vapour and freezes the cells that reach 1. Follows a completed
+    // GrowthSubstep, with no cell written in between; throws std::logic_error otherwise.
     void FreezeCells();
+    // Gives every cell its growth grey (GrowthBrightness) and returns the developed cells. A
+    // failing grey ends the pass at that cell: it and the cells after it keep their Brightness.
+    std::int32_t GreyPass();
 
     std::int32_t CountFrozenNeighbours(std::int32_t x, std::int32_t y) const;
+    // That cell's diffusion increment, from the diffusing parts of the last classification.
     void DiffuseCell(std::int32_t x, std::int32_t y);
+
+    // The scratch values of the last completed GrowthSubstep as the sweep leaves them, meaningful
+    // until the FreezeCells that follows it: the diffusing part after the supply pass, the
+    // staying part after it, and the diffusion increment.
+    long double FreeVapour(std::int32_t x, std::int32_t y) const;
+    long double BoundVapour(std::int32_t x, std::int32_t y) const;
+    long double DiffusionDelta(std::int32_t x, std::int32_t y) const;
 
     // Cells whose State is greater than 0.
     std::int32_t CountDeveloped() const;
+
+    // The picture: each cell a CellPitch x CellPitch block in the low 8 bits of its Brightness,
+    // written into a caller's 8-bit grey buffer of PictureWidth() x PictureHeight() pixels.
+    std::int32_t PictureWidth() const { return CellPitch * cols_; }
+    std::int32_t PictureHeight() const { return CellPitch * rows_; }
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const;
 
     static constexpr long double OrthogonalWeight = 1.0L / 12;
     static constexpr long double DiagonalWeight = 1.0L / 6;
 
 private:
+    friend class TCellRange;
+
+    // What one worker found in its rows during a pass. Cell indices are in sweep order.
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+    struct alignas(64) TChunkReport {
+        std::size_t FirstQualifying = None;    // bound vapour positive: the supply is read here
+        std::size_t FirstDeltaOverflow = None; // diffusion pass
+        std::size_t FirstFreeOverflow = None;  // free + delta in the supply pass
+        std::size_t FirstFailure = None;       // freezing or grey pass
+        std::uint16_t MaxBoundExponent = 0;    // of receptive cells' vapour
+        std::uint16_t MaxNextFreeExponent = 0; // of free + delta
+        std::uint16_t MaxVapourExponent = 0;   // of the cells' vapour after freezing
+        std::int32_t Developed = 0;
+    };
+
     std::size_t Index(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_) +
                static_cast<std::size_t>(x);
     }
     std::int32_t WrapCol(std::int32_t x) const;
     std::int32_t WrapRow(std::int32_t y) const;
+    TCell CellAt(std::size_t index);
+    long double FreeAt(std::size_t index) const;
 
-    void SumRowStates(std::int32_t y);
-    void ClassifyRow(std::int32_t y);
-    // What diffusing a row overflowed: a delta (an error of the diffusion pass), or the first
-    // column whose new free part overflowed (an error of the supply pass, raised in its turn).
-    struct TRowOverflow {
-        bool Delta = false;
-        std::int32_t FirstNextFree = -1;
-    };
-    TRowOverflow DiffuseRow(std::int32_t y);
-    void SupplyRow(std::int32_t y, std::int32_t nextFreeOverflowAt, const VapourReader& supply);
-    void DiffuseRemainingRows(std::int32_t afterRow);
+    // Runs body(chunk, firstRow, endRow) over the rows, split among the workers.
+    template <class Body> void ForEachChunk(Body&& body);
+    template <class Body> void ForEachChunk(Body&& body) const;
+    int ChunkCount() const;
+    void ClearReports();
+
+    void ClassificationPass();
+    void ClassifyRows(TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
+    void DiffusionPass();
+    void DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
+    void DiffuseNarrowRow(TChunkReport& report, std::int32_t y);
+    void SupplyPass(const VapourReader& supply);
+    void FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
+    void GreyRange(std::size_t first, std::size_t end, TChunkReport& report);
 
     std::int32_t cols_;
     std::int32_t rows_;
-    std::vector<TCell> cells_;
-    std::vector<long double> free_;
-    std::vector<long double> bound_;
+    TLatticeKind kind_;
+    int threads_ = 1;
+
+    std::vector<long double> vapour_;
     std::vector<long double> delta_;
-    // The next diffusing part (free + delta), built while neighbours still read the current one.
-    std::vector<long double> nextFree_;
-    std::vector<std::int64_t> rowStateSums_; // per cell: State of the cell and its row neighbours
-    std::vector<unsigned char> receptive_;
-    std::vector<std::uint64_t> rowSumsStamp_; // the sub-step whose row sums a row holds
-    std::uint64_t substeps_ = 0;
+    std::vector<std::int32_t> brightness_;
+    std::vector<std::uint8_t> state_;
+    std::vector<std::uint8_t> receptive_;
+    std::vector<std::uint8_t> rowReceptive_; // per row: any receptive cell
+    std::vector<long double> rowBuffers_;    // per worker: three rows of diffusing parts
+    std::vector<TChunkReport> reports_;
+
+    // The supply read by the last sub-step, if any cell needed it.
+    long double supply_ = 0;
+    bool supplyRead_ = false;
+    bool substepDone_ = false;
+    // Bumped whenever a cell view that can write is handed out; a pass that can fail runs in
+    // parallel only when no cell has been written since the pass that checked its inputs.
+    std::uint64_t writableViews_ = 0;
+    std::uint64_t substepViews_ = 0;
+    std::uint64_t greyViews_ = 0;
+    std::uint16_t maxBoundExponent_ = 0;
+    std::uint16_t maxNextFreeExponent_ = 0;
+    std::uint16_t maxVapourExponent_ = 0;
 };

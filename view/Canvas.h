@@ -41,6 +41,11 @@ public:
 
     const QImage& Image() const { return image_; }
 
+    // Hands the image's 8-bit pixels and their line length to a painter that writes them all.
+    template <class Painter> void Paint(Painter&& paint) {
+        paint(image_.bits(), image_.bytesPerLine());
+    }
+
 private:
     void RectangleClipped(int x1, int y1, int x2, int y2);
     void Fill(int x1, int y1, int x2, int y2, uchar grey);

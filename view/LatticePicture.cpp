@@ -1,7 +1,5 @@
 #include "LatticePicture.h"
 
-#include "FloatErrors.h"
-
 void TCell::DrawOn(TCanvas& canvas) const {
     const auto grey = static_cast<int>(static_cast<std::uint32_t>(Brightness) & 0xFFu);
     canvas.Pen.Width = 0;
@@ -11,34 +9,35 @@ void TCell::DrawOn(TCanvas& canvas) const {
                      PositionY() + Size());
 }
 
-std::int32_t GrowthBrightness(const TCell& cell) {
-    if (cell.State() == 1) {
-        // The subtraction is done on the low 32 bits of R, as two's complement.
-        const auto low = static_cast<std::uint32_t>(RoundHalfEven(cell.Vapour * 25));
-        return static_cast<std::int32_t>(255u - low);
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundHalfEven(cell.Vapour * 125)));
-}
-
 int PictureWidth(const TGrowthModel& model) {
-    return CellPitch * model.GridCols();
+    return model.PictureWidth();
 }
 int PictureHeight(const TGrowthModel& model) {
-    return CellPitch * model.GridRows();
+    return model.PictureHeight();
 }
 
 void DrawAllCells(const TGrowthModel& model, TCanvas& canvas) {
+    if (canvas.Image().width() >= model.PictureWidth() &&
+        canvas.Image().height() >= model.PictureHeight()) {
+        canvas.Paint([&](uchar* pixels, qsizetype bytesPerLine) {
+            model.PaintPicture(pixels, bytesPerLine);
+        });
+        return;
+    }
+    // A canvas smaller than the picture: each block clipped on its own.
     for (const TCell& cell : model.AllCells())
         cell.DrawOn(canvas);
 }
 
 std::int32_t DrawGrowth(TGrowthModel& model, TCanvas& canvas) {
     std::int32_t count = 0;
-    for (TCell& cell : model.AllCells()) {
-        if (cell.State() > 0)
-            ++count;
-        cell.Brightness = GrowthBrightness(cell);
-        cell.DrawOn(canvas);
+    try {
+        count = model.GreyPass();
+    } catch (...) {
+        // The cells before the failing one have their new grey; the others keep their picture.
+        DrawAllCells(model, canvas);
+        throw;
     }
+    DrawAllCells(model, canvas);
     return count;
 }

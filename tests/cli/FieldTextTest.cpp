@@ -15,7 +15,7 @@ namespace {
 // A 9 x 7 lattice after 20 ticks holds many different vapours, most of them not short decimals.
 TGrowthModel GrownLattice() {
     TGrowthModel model(9, 7);
-    model.CreateCells([] { return 0.3L; });
+    model.ResetGrid([] { return 0.3L; });
     for (int tick = 0; tick < 20; ++tick) {
         model.GrowthSubstep([] { return 0.002L; });
         model.FreezeCells();
@@ -58,7 +58,7 @@ TEST(FieldText, WritesAPointWhateverTheLocale) {
     if (!comma)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     TGrowthModel model(2, 1);
-    model.CreateCells([] { return 0.25L; });
+    model.ResetGrid([] { return 0.25L; });
     const QByteArray row = FieldText::Row(model, 0);
     std::setlocale(LC_NUMERIC, before.c_str());
     EXPECT_EQ(row.toStdString(), "2.50000000000000000000e-01,1.00000000000000000000e+00\n");

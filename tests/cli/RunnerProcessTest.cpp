@@ -167,46 +167,58 @@ TEST(RunnerProcess, HelpAndVersion) {
     EXPECT_TRUE(help.Out.contains("(default: 500)"));
 }
 
-// A tick that overflows: the curve up to the last completed tick, the error, status 1, and the
-// other outputs left as they were.
+// A tick that fails: the curve up to the last completed tick, the error, status 1, and the
+// other outputs left as they were. A tick includes the grey pass, so a supply of 1e17 fails
+// during tick 4, when the seed's vapour x 25 leaves the 64-bit range, as in the window.
 TEST(RunnerProcess, AFailedTickKeepsTheCurveAndNothingElse) {
-    const TLone lone = GrowHere(9, 7, 0.3L, 1e4931L, 100);
+    const TLone lone = GrowHere(9, 7, 0.3L, 1e17L, 100);
     ASSERT_EQ(lone.Outcome, TGrowthRun::TOutcome::Failed);
-    ASSERT_EQ(lone.Error, "Floating point overflow");
-    ASSERT_GT(lone.Curve.count('\n'), 2); // some ticks completed before the overflow
+    ASSERT_EQ(lone.Error, "Invalid floating point operation");
+    ASSERT_EQ(lone.Curve.count('\n'), 4); // the header and ticks 1 to 3
 
     QTemporaryDir dir;
     Write(dir.filePath("f.csv"), "an older file\n");
     const TFinished done =
-        RunRunner({"--cols", "9", "--rows", "7", "--alpha", "1e4931", "--steps", "100", "--curve",
+        RunRunner({"--cols", "9", "--rows", "7", "--alpha", "1e17", "--steps", "100", "--curve",
                    "c.csv", "--field", "f.csv", "--png", "p.png"},
                   dir.path());
     EXPECT_EQ(done.ExitCode, 1);
-    EXPECT_EQ(done.Err, "frostbloom-run: Floating point overflow\n");
+    EXPECT_EQ(done.Err, "frostbloom-run: Invalid floating point operation\n");
     EXPECT_EQ(Read(dir.filePath("c.csv")), lone.Curve);
     EXPECT_EQ(Read(dir.filePath("f.csv")), "an older file\n");
     EXPECT_EQ(Entries(dir.path()), (QStringList{"c.csv", "f.csv"}));
 
     // On standard output the curve ends at the same tick.
-    const TFinished piped = RunRunner(
-        {"--cols", "9", "--rows", "7", "--alpha", "1e4931", "--steps", "100"}, dir.path());
+    const TFinished piped =
+        RunRunner({"--cols", "9", "--rows", "7", "--alpha", "1e17", "--steps", "100"}, dir.path());
     EXPECT_EQ(piped.ExitCode, 1);
     EXPECT_EQ(piped.Out, lone.Curve);
 }
 
-TEST(RunnerProcess, APictureThatCannotBeDrawnFailsTheRun) {
-    // The seed's vapour times 25 leaves the 64-bit range after one tick.
-    const TLone lone = GrowHere(9, 7, 0.3L, 1e18L, 1);
-    ASSERT_EQ(lone.Outcome, TGrowthRun::TOutcome::Failed);
-    QTemporaryDir dir;
-    const TFinished done = RunRunner({"--cols", "9", "--rows", "7", "--alpha", "1e18", "--steps",
-                                      "1", "--curve", "c.csv", "--png", "p.png"},
-                                     dir.path());
-    EXPECT_EQ(done.ExitCode, 1);
-    EXPECT_EQ(done.Err, "frostbloom-run: Invalid floating point operation\n");
-    EXPECT_EQ(Read(dir.filePath("c.csv")), lone.Curve);
-    EXPECT_EQ(lone.Curve.count('\n'), 2);
-    EXPECT_EQ(Entries(dir.path()), (QStringList{"c.csv"}));
+// The grey of a vapour whose product leaves the extended range is an overflow, checked before
+// the rounding; outside the 64-bit range after it, an invalid operation. With or without a
+// picture, the run fails during tick 1 and its curve holds the header alone.
+TEST(RunnerProcess, ATickWhoseGreysFailFailsTheRunWithOrWithoutAPicture) {
+    struct Case {
+        const char* alpha;
+        const char* message;
+    };
+    for (const Case c : {Case{"1e18", "Invalid floating point operation"},
+                         Case{"1e4931", "Floating point overflow"}}) {
+        for (const bool picture : {true, false}) {
+            QTemporaryDir dir;
+            QStringList arguments{"--cols", "9",       "--rows", "7",       "--alpha",
+                                  c.alpha,  "--steps", "1",      "--curve", "c.csv"};
+            if (picture)
+                arguments << "--png"
+                          << "p.png";
+            const TFinished done = RunRunner(arguments, dir.path());
+            EXPECT_EQ(done.ExitCode, 1) << c.alpha;
+            EXPECT_EQ(done.Err, QByteArray("frostbloom-run: ") + c.message + "\n") << c.alpha;
+            EXPECT_EQ(Read(dir.filePath("c.csv")), "step,developed\n") << c.alpha;
+            EXPECT_EQ(Entries(dir.path()), (QStringList{"c.csv"})) << c.alpha;
+        }
+    }
 }
 
 // Renaming a finished file over a pipe or a device would replace it with a plain file.

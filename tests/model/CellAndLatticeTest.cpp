@@ -44,9 +44,9 @@ TEST(Lattice, RefusesEmptyDimensions) {
     EXPECT_THROW(TGrowthModel(-1, -1), std::invalid_argument);
 }
 
-TEST(Lattice, CreateCellsPlacesBlocksOnThePitch) {
+TEST(Lattice, CellsArePlacedOnThePitch) {
     TGrowthModel model(101, 101);
-    model.CreateCells(Constant(0.3L));
+    model.ResetGrid(Constant(0.3L));
     EXPECT_EQ(model.Cells(0, 0).PositionX(), 2);
     EXPECT_EQ(model.Cells(0, 0).PositionY(), 2);
     EXPECT_EQ(model.Cells(100, 100).PositionX(), 402);
@@ -84,7 +84,7 @@ TEST(Neighbourhood, NarrowLatticesFoldOntoThemselves) {
 
 TEST(Reset, DefaultLatticeHasBackgroundAndOneSeed) {
     TGrowthModel model(101, 101);
-    model.CreateCells(Constant(0.3L));
+    model.ResetGrid(Constant(0.3L));
     for (std::int32_t y = 0; y < 101; ++y)
         for (std::int32_t x = 0; x < 101; ++x) {
             const TCell& cell = model.Cells(x, y);
@@ -96,10 +96,10 @@ TEST(Reset, DefaultLatticeHasBackgroundAndOneSeed) {
     EXPECT_EQ(model.CountDeveloped(), 1);
 }
 
-TEST(Reset, ReadsTheBackgroundOncePerCellAfterClearingItsState) {
+TEST(Reset, ReadsTheBackgroundOnceAtTheFirstCellAfterClearingItsState) {
     TGrowthModel model(4, 3);
-    model.CreateCells(Constant(0.5L));
-    for (TCell& cell : model.AllCells())
+    model.ResetGrid(Constant(0.5L));
+    for (TCell cell : model.AllCells())
         cell.SetState(1);
     int reads = 0;
     model.ResetGrid([&] {
@@ -108,17 +108,22 @@ TEST(Reset, ReadsTheBackgroundOncePerCellAfterClearingItsState) {
         ++reads;
         return 1.5L;
     });
-    EXPECT_EQ(reads, 12);
+    EXPECT_EQ(reads, 1); // the text cannot change within a reset: one value for every cell
     EXPECT_EQ(model.Cells(0, 0).Vapour, 1.5L); // stored unchanged, nothing freezes
     EXPECT_EQ(model.Cells(0, 0).State(), 0);
     EXPECT_EQ(model.Cells(2, 2).Vapour, 1.0L);
     EXPECT_EQ(model.CountDeveloped(), 1);
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            if (std::pair(x, y) != model.SeedCell()) {
+                EXPECT_EQ(model.Cells(x, y).Vapour, 1.5L) << x << "," << y;
+            }
 }
 
 TEST(Reset, FailingReadStopsAtTheFirstCell) {
     TGrowthModel model(3, 3);
-    model.CreateCells(Constant(0.25L));
-    for (TCell& cell : model.AllCells()) {
+    model.ResetGrid(Constant(0.25L));
+    for (TCell cell : model.AllCells()) {
         cell.SetState(1);
         cell.Vapour = 2;
         cell.Brightness = 99;
@@ -134,8 +139,8 @@ TEST(Reset, FailingReadStopsAtTheFirstCell) {
 
 TEST(Reset, TwoResetsEqualOne) {
     TGrowthModel once(7, 5), twice(7, 5);
-    once.CreateCells(Constant(-0.75L));
-    twice.CreateCells(Constant(-0.75L));
+    once.ResetGrid(Constant(-0.75L));
+    twice.ResetGrid(Constant(-0.75L));
     twice.GrowthSubstep(Constant(0.01L));
     twice.FreezeCells();
     twice.ResetGrid(Constant(-0.75L));

@@ -1,11 +1,13 @@
 #include "FloatErrors.h"
 #include "GrowthModel.h"
+#include "LiteralWalk.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -22,7 +24,7 @@ void Tick(TGrowthModel& model, long double supply) {
 // The default run: 101 x 101, background 0.3, supply 0.002.
 TGrowthModel DefaultLattice() {
     TGrowthModel model(101, 101);
-    model.CreateCells(Constant(0.3L));
+    model.ResetGrid(Constant(0.3L));
     return model;
 }
 
@@ -73,7 +75,7 @@ TEST(GrowthStep, DefaultRunFreezesOnSchedule) {
 
 TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut) {
     TGrowthModel model(101, 101);
-    model.CreateCells(Constant(1.0L));
+    model.ResetGrid(Constant(1.0L));
     Tick(model, 0.002L);
     EXPECT_EQ(model.CountDeveloped(), 101 * 101 - 16);
     for (int dy = -2; dy <= 2; ++dy)
@@ -91,7 +93,7 @@ TEST(GrowthStep, SaturatedBackgroundFreezesAllButTheRingTwoOut) {
 
 TEST(GrowthStep, EmptyBackgroundNeverGrows) {
     TGrowthModel model(21, 21);
-    model.CreateCells(Constant(0.0L));
+    model.ResetGrid(Constant(0.0L));
     long double seed = 1;
     for (int tick = 0; tick < 50; ++tick) {
         Tick(model, 0.002L);
@@ -105,7 +107,7 @@ TEST(GrowthStep, EmptyBackgroundNeverGrows) {
 
 TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive) {
     TGrowthModel model(9, 9);
-    model.CreateCells(Constant(0.0L));
+    model.ResetGrid(Constant(0.0L));
     for (int tick = 0; tick < 3; ++tick)
         Tick(model, -0.4L);
     // 1 - 0.4 - 0.4 = 0.2 > 0, then 0.2 - 0.4 < 0, after which nothing more is taken.
@@ -119,7 +121,7 @@ TEST(GrowthStep, NegativeSupplyDrainsOnlyWhilePositive) {
 TEST(GrowthStep, FreezingThresholdIsInclusive) {
     // A 3 x 3 lattice: every cell neighbours the seed, so each keeps its vapour plus the supply.
     TGrowthModel model(3, 3);
-    model.CreateCells(Constant(0.75L));
+    model.ResetGrid(Constant(0.75L));
     model.Cells(0, 0).Vapour = 0.5L;
     Tick(model, 0.25L);
     EXPECT_EQ(model.Cells(0, 1).Vapour, 1.0L);
@@ -135,7 +137,7 @@ TEST(GrowthStep, FreezingThresholdIsInclusive) {
 TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges) {
     // One frozen cell at (0, 0) of a 7 x 6 lattice; the other cells hold a distinct vapour.
     TGrowthModel model(7, 6);
-    model.CreateCells(Constant(0.5L));
+    model.ResetGrid(Constant(0.5L));
     const auto [sx, sy] = model.SeedCell();
     model.Cells(sx, sy).SetState(0);
     model.Cells(0, 0).SetState(1);
@@ -153,27 +155,6 @@ TEST(Classification, ReceptiveThroughAnyNeighbourAndAcrossEdges) {
             << c.x << "," << c.y;
         EXPECT_EQ(model.BoundVapour(c.x, c.y), c.receptive ? 0.5L : 0.0L) << c.x << "," << c.y;
     }
-}
-
-// A literal walk of the rule, one cell at a time through the wrapped neighbourhood, against which
-// the row-wise passes must agree bit for bit, on every lattice shape.
-void ReferenceSubstep(TGrowthModel& m, long double supply) {
-    for (std::int32_t y = 0; y < m.GridRows(); ++y)
-        for (std::int32_t x = 0; x < m.GridCols(); ++x) {
-            const TCell& cell = m.Cells(x, y);
-            const bool receptive = m.CountFrozenNeighbours(x, y) > 0 || cell.State() == 1;
-            m.FreeVapour(x, y) = receptive ? 0 : cell.Vapour;
-            m.BoundVapour(x, y) = receptive ? cell.Vapour : 0;
-        }
-    for (std::int32_t y = 0; y < m.GridRows(); ++y)
-        for (std::int32_t x = 0; x < m.GridCols(); ++x)
-            m.DiffuseCell(x, y);
-    for (std::int32_t y = 0; y < m.GridRows(); ++y)
-        for (std::int32_t x = 0; x < m.GridCols(); ++x) {
-            m.FreeVapour(x, y) = m.FreeVapour(x, y) + m.DiffusionDelta(x, y);
-            if (m.BoundVapour(x, y) > 0)
-                m.BoundVapour(x, y) = supply + m.BoundVapour(x, y);
-        }
 }
 
 TEST(GrowthStep, RowPassesMatchTheCellByCellRule) {
@@ -198,9 +179,8 @@ TEST(GrowthStep, RowPassesMatchTheCellByCellRule) {
                               {19, 11, true},
                               {24, 24, true}}) {
         const auto [cols, rows, mostlyUniform] = shape;
-        TGrowthModel fast(cols, rows), slow(cols, rows);
-        fast.CreateCells(Constant(0));
-        slow.CreateCells(Constant(0));
+        TGrowthModel fast(cols, rows);
+        fast.ResetGrid(Constant(0));
         const long double uniformValue = cols % 2 ? 0.3L : -0.0L;
         for (std::size_t i = 0; i < fast.AllCells().size(); ++i) {
             long double v = vapourOf(random) + 1e-7L * vapourOf(random);
@@ -209,23 +189,23 @@ TEST(GrowthStep, RowPassesMatchTheCellByCellRule) {
                 v = i % 97 == 5 ? 0.0L : uniformValue;
                 state = 0;
             }
-            for (TGrowthModel* m : {&fast, &slow}) {
-                m->AllCells()[i].Vapour = v;
-                m->AllCells()[i].SetState(state);
-            }
+            fast.AllCells()[i].Vapour = v;
+            fast.AllCells()[i].SetState(state);
         }
+        TLiteralWalk slow(fast);
         for (int tick = 0; tick < 8; ++tick) {
             fast.GrowthSubstep(Constant(0.013L));
-            ReferenceSubstep(slow, 0.013L);
+            slow.Substep(Constant(0.013L));
             for (std::int32_t y = 0; y < rows; ++y)
                 for (std::int32_t x = 0; x < cols; ++x) {
-                    ASSERT_EQ(fast.DiffusionDelta(x, y), slow.DiffusionDelta(x, y))
+                    const std::size_t i = slow.At(x, y);
+                    ASSERT_TRUE(SameBits(fast.DiffusionDelta(x, y), slow.delta[i]))
                         << cols << "x" << rows << " at " << x << "," << y << " tick " << tick;
-                    ASSERT_EQ(fast.FreeVapour(x, y), slow.FreeVapour(x, y));
-                    ASSERT_EQ(fast.BoundVapour(x, y), slow.BoundVapour(x, y));
+                    ASSERT_TRUE(SameBits(fast.FreeVapour(x, y), slow.free[i]));
+                    ASSERT_TRUE(SameBits(fast.BoundVapour(x, y), slow.bound[i]));
                 }
             fast.FreezeCells();
-            slow.FreezeCells();
+            slow.Freeze();
         }
     }
 }
@@ -233,7 +213,7 @@ TEST(GrowthStep, RowPassesMatchTheCellByCellRule) {
 TEST(GrowthStep, DiffusionConservesVapourAndSkipsOnlyTheCellItself) {
     // One row: neighbours 1 and 2 are the cell itself and are skipped; the rest still diffuse.
     TGrowthModel line(5, 1);
-    line.CreateCells(Constant(0.0L));
+    line.ResetGrid(Constant(0.0L));
     line.Cells(2, 0).SetState(0);
     line.Cells(2, 0).Vapour = 0.6L;
     line.GrowthSubstep(Constant(0.0L));
@@ -271,26 +251,84 @@ TEST(GrowthStep, UnparsableSupplyStopsAtTheFirstQualifyingCellAndChangesNoCell) 
         ASSERT_EQ(model.AllCells()[i].Vapour, reference.AllCells()[i].Vapour);
 }
 
-TEST(GrowthStep, SupplyIsReadAtEveryQualifyingCell) {
+TEST(GrowthStep, SupplyIsReadOnceAtTheFirstQualifyingCellAndNeverWithoutOne) {
+    // The text cannot change within a tick: one read serves the seed and its eight receptive
+    // neighbours, which all hold positive vapour.
     TGrowthModel model = DefaultLattice();
     int reads = 0;
-    model.GrowthSubstep([&] {
+    const VapourReader counted = [&] {
         ++reads;
         return 0.002L;
-    });
-    EXPECT_EQ(reads, 9); // the seed and its eight receptive neighbours hold positive vapour
+    };
+    model.GrowthSubstep(counted);
+    EXPECT_EQ(reads, 1);
+    model.FreezeCells();
+    EXPECT_EQ(model.Cells(50, 50).Vapour, 0.002L + 1.0L);
+
+    // A receptive cell whose vapour is 0 or below does not qualify.
+    TGrowthModel empty(5, 5);
+    empty.ResetGrid(Constant(0.0L));
+    empty.Cells(2, 2).Vapour = -1;
+    reads = 0;
+    empty.GrowthSubstep(counted);
+    EXPECT_EQ(reads, 0);
+}
+
+TEST(GrowthStep, ErrorsComePassByPassAndInSweepOrder) {
+    // A 7 x 7 lattice seeded at (4, 4): the first cell that qualifies for the supply is (3, 3).
+    // Huge opposite vapours far from it, in row 6, overflow in the diffusion pass, which ends
+    // before the supply pass reads anything. A huge vapour at (5, 5), after (3, 3), overflows
+    // when the supply is added to it, after the read at (3, 3), so a bad text's error comes first.
+    struct Case {
+        const char* what;
+        bool opposedInRowSix;
+        bool hugeAtFiveFive;
+        bool badText;
+        bool convertError;
+        int reads;
+    };
+    for (const Case c : {Case{"diffusion", true, false, true, false, 0},
+                         Case{"bad text first", false, true, true, true, 1},
+                         Case{"supply overflow", false, true, false, false, 1}}) {
+        for (int threads = 1; threads <= 3; ++threads) {
+            TGrowthModel model(7, 7, TLatticeKind::Square, threads);
+            model.ResetGrid(Constant(0.5L));
+            ASSERT_EQ(model.SeedCell(), std::pair(4, 4)); // 3.5 goes to the even 4
+            if (c.opposedInRowSix) {
+                model.Cells(0, 6).Vapour = LDBL_MAX;
+                model.Cells(1, 6).Vapour = -LDBL_MAX;
+            }
+            if (c.hugeAtFiveFive)
+                model.Cells(5, 5).Vapour = LDBL_MAX;
+            int reads = 0;
+            try {
+                model.GrowthSubstep([&]() -> long double {
+                    ++reads;
+                    if (c.badText)
+                        throw EConvertError("'x' is not a valid floating point value");
+                    return LDBL_MAX;
+                });
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const EConvertError&) {
+                EXPECT_TRUE(c.convertError) << c.what;
+            } catch (const EOverflow&) {
+                EXPECT_FALSE(c.convertError) << c.what;
+            }
+            EXPECT_EQ(reads, c.reads) << c.what << ", " << threads << " threads";
+        }
+    }
 }
 
 TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity) {
     // A supply near the top of the range overflows when added to the seed's vapour.
     TGrowthModel model(5, 5);
-    model.CreateCells(Constant(0.1L));
+    model.ResetGrid(Constant(0.1L));
     model.Cells(2, 2).Vapour = LDBL_MAX;
     EXPECT_THROW(model.GrowthSubstep(Constant(LDBL_MAX)), EOverflow);
 
     // Differences between huge opposite vapours overflow in diffusion.
     TGrowthModel opposed(5, 5);
-    opposed.CreateCells(Constant(-LDBL_MAX));
+    opposed.ResetGrid(Constant(-LDBL_MAX));
     opposed.Cells(0, 0).Vapour = LDBL_MAX;
     try {
         opposed.GrowthSubstep(Constant(0.0L));
@@ -301,20 +339,43 @@ TEST(GrowthStep, OverflowIsAnErrorNotAnInfinity) {
 }
 
 TEST(Freezing, OverflowEndsThePassAtThatCellAndStoresNothingThere) {
-    TGrowthModel model(4, 1);
-    model.CreateCells(Constant(0.0L));
+    // A 6 x 1 row frozen at column 0: cells 5, 0 and 1 are receptive. Cell 1 keeps 0.9 x LDBL_MAX
+    // and takes in 5/12 of the 0.9 x LDBL_MAX that cell 2 diffuses: each part is finite, their
+    // sum is not.
+    for (int threads = 1; threads <= 3; ++threads) {
+        TGrowthModel model(6, 1, TLatticeKind::Square, threads);
+        model.ResetGrid(Constant(0.25L));
+        const auto [sx, sy] = model.SeedCell();
+        model.Cells(sx, sy).SetState(0);
+        model.Cells(sx, sy).Vapour = 0.25L;
+        model.Cells(0, 0).SetState(1);
+        model.Cells(0, 0).Vapour = 2;
+        model.Cells(1, 0).Vapour = 0.9L * LDBL_MAX;
+        model.Cells(2, 0).Vapour = 0.9L * LDBL_MAX;
+        model.GrowthSubstep(Constant(0.0L));
+        EXPECT_THROW(model.FreezeCells(), EOverflow);
+        EXPECT_EQ(model.Cells(0, 0).Vapour, 2.0L); // done before the failing cell
+        EXPECT_EQ(model.Cells(0, 0).State(), 1);
+        EXPECT_EQ(model.Cells(1, 0).Vapour, 0.9L * LDBL_MAX);
+        EXPECT_EQ(model.Cells(1, 0).State(), 0);
+        EXPECT_EQ(model.Cells(2, 0).Vapour, 0.9L * LDBL_MAX);
+        EXPECT_EQ(model.Cells(3, 0).Vapour, 0.25L);
+        EXPECT_EQ(model.Cells(3, 0).State(), 0);
+    }
+}
+
+TEST(Freezing, NeedsACompletedGrowthStepBeforeIt) {
+    TGrowthModel model(5, 5);
+    model.ResetGrid(Constant(0.3L));
+    EXPECT_THROW(model.FreezeCells(), std::logic_error);
+    EXPECT_THROW(model.GrowthSubstep([]() -> long double { throw EConvertError("bad"); }),
+                 EConvertError);
+    EXPECT_THROW(model.FreezeCells(), std::logic_error);
     model.GrowthSubstep(Constant(0.0L));
-    for (std::int32_t x = 0; x < 4; ++x)
-        model.Cells(x, 0).Vapour = 0.25L;
-    model.FreeVapour(1, 0) = LDBL_MAX;
-    model.BoundVapour(1, 0) = LDBL_MAX;
-    model.FreeVapour(0, 0) = 2;
-    model.BoundVapour(0, 0) = 0;
-    EXPECT_THROW(model.FreezeCells(), EOverflow);
-    EXPECT_EQ(model.Cells(0, 0).Vapour, 2.0L); // done before the failing cell
-    EXPECT_EQ(model.Cells(0, 0).State(), 1);
-    EXPECT_EQ(model.Cells(1, 0).Vapour, 0.25L);
-    EXPECT_EQ(model.Cells(3, 0).Vapour, 0.25L);
+    model.FreezeCells();
+    const long double afterOne = model.Cells(0, 0).Vapour;
+    EXPECT_THROW(model.FreezeCells(), std::logic_error);
+    EXPECT_EQ(model.Cells(0, 0).Vapour, afterOne);
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbourAndTheRangeIsChecked) {

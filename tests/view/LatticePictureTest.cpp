@@ -132,7 +132,7 @@ TEST(DrawOn, LeavesTheCellAsItWas) {
 TEST(ResetPicture, IsBlackWithOneWhiteBlockAtTheSeed) {
     for (auto [cols, rows] : {std::pair{5, 5}, {1, 1}, {1, 4}, {6, 3}}) {
         TGrowthModel model(cols, rows);
-        model.CreateCells([] { return 0.7L; });
+        model.ResetGrid([] { return 0.7L; });
         TCanvas canvas(PictureWidth(model), PictureHeight(model));
         DrawAllCells(model, canvas);
         const auto [sx, sy] = model.SeedCell();
@@ -151,9 +151,9 @@ TEST(DrawGrowth, PictureMatchesTheMappingPixelForPixel) {
     std::bernoulli_distribution developed(0.4);
     for (auto [cols, rows] : {std::pair{5, 5}, {1, 1}, {1, 6}, {3, 2}, {4, 7}}) {
         TGrowthModel model(cols, rows);
-        model.CreateCells([] { return 0.3L; });
+        model.ResetGrid([] { return 0.3L; });
         std::int32_t frozen = 0;
-        for (TCell& cell : model.AllCells()) {
+        for (TCell cell : model.AllCells()) {
             cell.SetState(developed(random) ? 1 : 0);
             cell.Vapour = static_cast<long double>(vapour(random));
             frozen += cell.State();
@@ -166,7 +166,7 @@ TEST(DrawGrowth, PictureMatchesTheMappingPixelForPixel) {
 
 TEST(DrawGrowth, PictureOfAGrowingCrystalMatchesTheMapping) {
     TGrowthModel model(7, 5);
-    model.CreateCells([] { return 0.3L; });
+    model.ResetGrid([] { return 0.3L; });
     TCanvas canvas(PictureWidth(model), PictureHeight(model));
     DrawAllCells(model, canvas);
     for (int tick = 0; tick < 40; ++tick) {
@@ -180,7 +180,7 @@ TEST(DrawGrowth, PictureOfAGrowingCrystalMatchesTheMapping) {
 
 TEST(DrawGrowth, CountsEveryCellWithStateAboveZero) {
     TGrowthModel model(3, 3);
-    model.CreateCells([] { return 0.3L; });
+    model.ResetGrid([] { return 0.3L; });
     TCanvas canvas(12, 12);
     EXPECT_EQ(DrawGrowth(model, canvas), 1); // the seed alone
 
@@ -193,7 +193,7 @@ TEST(DrawGrowth, CountsEveryCellWithStateAboveZero) {
 
 TEST(DrawGrowth, ProductOutsideTheIntegerRangeEndsThePassAtThatCell) {
     TGrowthModel model(3, 3);
-    model.CreateCells([] { return 0.3L; });
+    model.ResetGrid([] { return 0.3L; });
     ASSERT_EQ(model.SeedCell(), std::pair(2, 2)); // 1.5 rounds to the even 2
     TCanvas canvas(12, 12);
     DrawAllCells(model, canvas); // black, the seed white
