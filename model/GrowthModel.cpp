@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,67 @@ constexpr TNeighbourhood SquareNeighbourhood() {
 
 constexpr TNeighbourhood Square = SquareNeighbourhood();
 
+// What diffusing one row found, by column: the first non-finite delta and free + delta (-1 for
+// none), and the largest exponent of free + delta.
+struct TRowFindings {
+    std::int32_t FirstDeltaOverflow = -1;
+    std::int32_t FirstFreeOverflow = -1;
+    std::uint16_t MaxNextFreeExponent = 0;
+};
+
+// The diffusion increments of one row from the diffusing parts of rows y - 1, y and y + 1, each
+// neighbour's term in the table's order, one rounding per operation. The table is a template
+// argument, so that every offset and weight is a constant in the loop. Needs at least three
+// columns and two rows, where no neighbour is the cell itself.
+template <const TNeighbourhood& Hood, std::size_t Parity>
+void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
+                TRowFindings& found) {
+    constexpr auto& offsets = Hood.ByParity[Parity];
+    // A column is uniform when its three diffusing parts are the same bits. Where three
+    // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0;
+    // far from the crystal most of the lattice is like that.
+    const auto uniform = [&](std::int32_t x) {
+        const ExtendedBits mid(f[1][x]);
+        return ExtendedBits(f[0][x]) == mid && ExtendedBits(f[2][x]) == mid;
+    };
+    bool leftUniform = uniform(cols - 1);
+    bool midUniform = uniform(0);
+    for (std::int32_t x = 0; x < cols; ++x) {
+        const std::int32_t xm = x == 0 ? cols - 1 : x - 1;
+        const std::int32_t xp = x == cols - 1 ? 0 : x + 1;
+        const bool rightUniform = uniform(xp);
+        const ExtendedBits centre(f[1][x]);
+        const bool quiet = leftUniform && midUniform && rightUniform &&
+                           ExtendedBits(f[1][xm]) == centre && ExtendedBits(f[1][xp]) == centre &&
+                           centre.IsFinite();
+        leftUniform = midUniform;
+        midUniform = rightUniform;
+        if (quiet) {
+            std::memset(&d[x], 0, sizeof(long double));
+            // free + (+0) keeps the exponent of free.
+            found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, centre.Exponent());
+            continue;
+        }
+        const long double c = f[1][x];
+        const std::int32_t column[3] = {xm, x, xp};
+        long double s = 0;
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            ((s = (f[offsets[K].Dy + 1][column[offsets[K].Dx + 1]] - c) * offsets[K].Weight + s),
+             ...);
+        }
+        (std::make_index_sequence<Hood.Count>{});
+        d[x] = s;
+        const long double nextFree = c + s;
+        const ExtendedBits deltaBits(d[x]);
+        const ExtendedBits nextBits(nextFree);
+        if (!deltaBits.IsFinite() && found.FirstDeltaOverflow < 0)
+            found.FirstDeltaOverflow = x;
+        if (!nextBits.IsFinite() && found.FirstFreeOverflow < 0)
+            found.FirstFreeOverflow = x;
+        found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, nextBits.Exponent());
+    }
+}
+
 } // namespace
 
 const TNeighbourhood& NeighbourhoodOf(TLatticeKind /*kind*/) {
@@ -80,6 +142,18 @@ std::int32_t GrowthBrightness(std::int32_t state, long double vapour) {
         throw EOverflow();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundHalfEven(product)));
 }
+
+namespace {
+
+// GrowthBrightness of a vapour under 2^56 in magnitude, where neither check can fail.
+inline std::int32_t SafeGrey(std::int32_t state, long double vapour) {
+    if (state == 1)
+        return static_cast<std::int32_t>(255u -
+                                         static_cast<std::uint32_t>(std::llrintl(vapour * 25)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::llrintl(vapour * 125)));
+}
+
+} // namespace
 
 std::int32_t GrowthBrightness(const TCell& cell) {
     return GrowthBrightness(cell.State(), cell.Vapour);
@@ -270,12 +344,19 @@ void TGrowthModel::ResetGrid(const VapourReader& background) {
     brightness_[seed] = state_[seed] * 255;
     maxVapourExponent_ = std::max(ExponentOf(vapour), ExponentOf(vapour_[seed]));
     greyViews_ = writableViews_;
+    greysCurrent_ = false;
 }
 
 // ---- The tick
 
 std::int32_t TGrowthModel::Tick(const VapourReader& supply) {
     GrowthSubstep(supply);
+    // Where neither freezing nor a grey can fail, the two passes go over the cells once: every
+    // cell is frozen and then given its grey, which is what the two passes leave.
+    const bool smallSupply = !supplyRead_ || ExponentOf(supply_) < GreySafeExponent - 2;
+    if (writableViews_ == substepViews_ && smallSupply &&
+        maxBoundExponent_ < GreySafeExponent - 2 && maxNextFreeExponent_ < GreySafeExponent - 1)
+        return FreezeAndGreyPass();
     FreezeCells();
     return GreyPass();
 }
@@ -394,7 +475,6 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
             DiffuseNarrowRow(report, y);
         return;
     }
-    const TNeighbourhood& hood = NeighbourhoodOf(kind_);
     const auto cols = static_cast<std::size_t>(cols_);
     long double* buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * 3 * cols];
     for (std::int32_t y = firstRow; y < endRow; ++y) {
@@ -413,54 +493,19 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
                 copy[x] = receptive[x] ? 0.0L : f[r][x];
             f[r] = copy;
         }
-        const auto& offsets = hood.ByParity[static_cast<std::size_t>(y & 1)];
         long double* d = &delta_[Index(0, y)];
-        // A column is uniform when its three diffusing parts are the same bits. Where three
-        // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0;
-        // far from the crystal most of the lattice is like that.
-        const auto uniform = [&](std::int32_t x) {
-            const ExtendedBits mid(f[1][x]);
-            return ExtendedBits(f[0][x]) == mid && ExtendedBits(f[2][x]) == mid;
-        };
-        bool leftUniform = uniform(cols_ - 1);
-        bool midUniform = uniform(0);
-        for (std::int32_t x = 0; x < cols_; ++x) {
-            const std::int32_t xm = x == 0 ? cols_ - 1 : x - 1;
-            const std::int32_t xp = x == cols_ - 1 ? 0 : x + 1;
-            const bool rightUniform = uniform(xp);
-            const ExtendedBits centre(f[1][x]);
-            const bool quiet = leftUniform && midUniform && rightUniform &&
-                               ExtendedBits(f[1][xm]) == centre &&
-                               ExtendedBits(f[1][xp]) == centre && centre.IsFinite();
-            leftUniform = midUniform;
-            midUniform = rightUniform;
-            if (quiet) {
-                std::memset(&d[x], 0, sizeof(long double));
-                // free + (+0) keeps the exponent of free.
-                report.MaxNextFreeExponent =
-                    std::max(report.MaxNextFreeExponent, centre.Exponent());
-                continue;
-            }
-            const long double c = f[1][x];
-            long double s = 0;
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < MaxNeighbours; ++k) {
-                if (k >= hood.Count)
-                    break;
-                const TNeighbour& n = offsets[k];
-                const std::int32_t nx = n.Dx == 0 ? x : n.Dx > 0 ? xp : xm;
-                s = (f[n.Dy + 1][nx] - c) * n.Weight + s;
-            }
-            d[x] = s;
-            const long double nextFree = c + s;
-            const ExtendedBits deltaBits(d[x]);
-            const ExtendedBits nextBits(nextFree);
-            if (!deltaBits.IsFinite() && report.FirstDeltaOverflow == None)
-                report.FirstDeltaOverflow = Index(x, y);
-            if (!nextBits.IsFinite() && report.FirstFreeOverflow == None)
-                report.FirstFreeOverflow = Index(x, y);
-            report.MaxNextFreeExponent = std::max(report.MaxNextFreeExponent, nextBits.Exponent());
-        }
+        TRowFindings found;
+        if ((y & 1) == 0)
+            DiffuseRow<Square, 0>(f, d, cols_, found);
+        else
+            DiffuseRow<Square, 1>(f, d, cols_, found);
+        const std::size_t first = Index(0, y);
+        if (found.FirstDeltaOverflow >= 0 && report.FirstDeltaOverflow == None)
+            report.FirstDeltaOverflow = first + static_cast<std::size_t>(found.FirstDeltaOverflow);
+        if (found.FirstFreeOverflow >= 0 && report.FirstFreeOverflow == None)
+            report.FirstFreeOverflow = first + static_cast<std::size_t>(found.FirstFreeOverflow);
+        report.MaxNextFreeExponent =
+            std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
     }
 }
 
@@ -521,17 +566,28 @@ long double TGrowthModel::DiffusionDelta(std::int32_t x, std::int32_t y) const {
 // Each cell's vapour becomes its new free part plus its new bound part, checked before it is
 // stored, so no cell ever holds an overflowed value; a cell that reaches 1 freezes. Stops at an
 // overflow and reports the cell, the cells before it written.
+template <bool WithGrey>
 void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport& report) {
+    // A cell whose vapour and State stay as they were keeps its grey when the greys are those of
+    // the cells as they are.
+    const bool greysCurrent = WithGrey && greysCurrent_ && greyViews_ == writableViews_;
+    std::int32_t developed = 0;
     for (std::size_t i = first; i < end; ++i) {
         long double& vapour = vapour_[i];
         const ExtendedBits bits(vapour);
         if (!receptive_[i] && bits.IsFinite() && ExtendedBits(delta_[i]).IsPositiveZero()) {
-            // (free + 0) + 0 is free itself, but for the sign of a zero.
+            // (free + 0) + 0 is free itself, but for the sign of a zero, which no grey sees.
             if (bits.IsNegativeZero())
                 vapour = 0;
             report.MaxVapourExponent = std::max(report.MaxVapourExponent, bits.Exponent());
-            if (vapour >= 1)
+            const bool freezes = state_[i] != 1 && vapour >= 1;
+            if (freezes)
                 state_[i] = 1;
+            if constexpr (WithGrey) {
+                developed += state_[i] > 0 ? 1 : 0;
+                if (freezes || !greysCurrent)
+                    brightness_[i] = SafeGrey(state_[i], vapour);
+            }
             continue;
         }
         const bool receptive = receptive_[i] != 0;
@@ -550,7 +606,32 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
         report.MaxVapourExponent = std::max(report.MaxVapourExponent, nextBits.Exponent());
         if (next >= 1)
             state_[i] = 1;
+        if constexpr (WithGrey) {
+            developed += state_[i] > 0 ? 1 : 0;
+            brightness_[i] = SafeGrey(state_[i], vapour);
+        }
     }
+    report.Developed = developed;
+}
+
+std::int32_t TGrowthModel::FreezeAndGreyPass() {
+    if (!substepDone_)
+        throw std::logic_error("FreezeCells needs a completed GrowthSubstep before it");
+    substepDone_ = false;
+    ClearReports();
+    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+        FreezeRange<true>(Index(0, firstRow), Index(0, endRow),
+                          reports_[static_cast<std::size_t>(chunk)]);
+    });
+    std::int32_t developed = 0;
+    maxVapourExponent_ = 0;
+    for (const TChunkReport& r : reports_) {
+        developed += r.Developed;
+        maxVapourExponent_ = std::max(maxVapourExponent_, r.MaxVapourExponent);
+    }
+    greyViews_ = writableViews_;
+    greysCurrent_ = true;
+    return developed;
 }
 
 void TGrowthModel::FreezeCells() {
@@ -565,11 +646,11 @@ void TGrowthModel::FreezeCells() {
                             maxNextFreeExponent_ < SumSafeExponent;
     if (cannotFail) {
         ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-            FreezeRange(Index(0, firstRow), Index(0, endRow),
-                        reports_[static_cast<std::size_t>(chunk)]);
+            FreezeRange<false>(Index(0, firstRow), Index(0, endRow),
+                               reports_[static_cast<std::size_t>(chunk)]);
         });
     } else {
-        FreezeRange(0, vapour_.size(), reports_[0]);
+        FreezeRange<false>(0, vapour_.size(), reports_[0]);
         if (reports_[0].FirstFailure != None)
             throw EOverflow();
     }
@@ -577,6 +658,7 @@ void TGrowthModel::FreezeCells() {
     for (const TChunkReport& r : reports_)
         maxVapourExponent_ = std::max(maxVapourExponent_, r.MaxVapourExponent);
     greyViews_ = writableViews_;
+    greysCurrent_ = false;
 }
 
 // ---- The grey pass
@@ -600,12 +682,15 @@ void TGrowthModel::GreyRange(std::size_t first, std::size_t end, TChunkReport& r
 
 std::int32_t TGrowthModel::GreyPass() {
     ClearReports();
+    greysCurrent_ = false;
     const bool cannotFail = writableViews_ == greyViews_ && maxVapourExponent_ < GreySafeExponent;
     if (!cannotFail) {
         GreyRange(0, vapour_.size(), reports_[0]);
         const std::size_t failed = reports_[0].FirstFailure;
         if (failed != None)
             GrowthBrightness(state_[failed], vapour_[failed]); // throws that cell's error
+        greysCurrent_ = true;
+        greyViews_ = writableViews_;
         return reports_[0].Developed;
     }
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
@@ -614,6 +699,7 @@ std::int32_t TGrowthModel::GreyPass() {
     std::int32_t developed = 0;
     for (const TChunkReport& r : reports_)
         developed += r.Developed;
+    greysCurrent_ = true;
     return developed;
 }
 

@@ -82,10 +82,12 @@ public:
     };
 
     explicit TCellRange(TGrowthModel* model) : model_(model) {}
+    // NOLINTBEGIN(readability-identifier-naming): the names a range takes in the language.
     std::size_t size() const;
-    TCell operator[](std::size_t index) const;
     TIterator begin() const { return {model_, 0}; }
     TIterator end() const { return {model_, size()}; }
+    // NOLINTEND(readability-identifier-naming)
+    TCell operator[](std::size_t index) const;
 
 private:
     TGrowthModel* model_;
@@ -215,7 +217,9 @@ private:
     void DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffuseNarrowRow(TChunkReport& report, std::int32_t y);
     void SupplyPass(const VapourReader& supply);
+    template <bool WithGrey>
     void FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
+    std::int32_t FreezeAndGreyPass();
     void GreyRange(std::size_t first, std::size_t end, TChunkReport& report);
 
     std::int32_t cols_;
@@ -244,4 +248,6 @@ private:
     std::uint16_t maxBoundExponent_ = 0;
     std::uint16_t maxNextFreeExponent_ = 0;
     std::uint16_t maxVapourExponent_ = 0;
+    // Every cell's Brightness is the grey of its vapour and State (no cell written since).
+    bool greysCurrent_ = false;
 };

@@ -33,7 +33,7 @@ TPyLattice::TPyLattice(std::int32_t cols, std::int32_t rows, long double beta,
     : cols_(cols), rows_(rows), kind_(lattice), beta_(beta) {
     CheckShape(cols, rows, lattice);
     model_ = std::make_unique<TGrowthModel>(cols, rows);
-    model_->CreateCells([beta] { return beta; });
+    model_->ResetGrid([beta] { return beta; });
 }
 
 std::optional<std::string> TPyLattice::Grow(long double alpha, std::int64_t n,
@@ -44,9 +44,7 @@ std::optional<std::string> TPyLattice::Grow(long double alpha, std::int64_t n,
         if (stopRequested())
             return std::nullopt;
         try {
-            model_->GrowthSubstep([alpha] { return alpha; });
-            model_->FreezeCells();
-            counts.push_back(model_->CountDeveloped());
+            counts.push_back(model_->Tick([alpha] { return alpha; }));
             ++ticks_;
         } catch (const EMathError& error) {
             return error.what();
@@ -100,8 +98,8 @@ py::array_t<long double> TPyLattice::Vapour() {
     {
         const py::gil_scoped_release release;
         const std::lock_guard lock(mutex_);
-        for (const TCell& cell : model_->AllCells())
-            *out++ = cell.Vapour;
+        for (const long double vapour : model_->Vapours())
+            *out++ = vapour;
     }
     return array;
 }
@@ -112,8 +110,8 @@ py::array_t<bool> TPyLattice::Frozen() {
     {
         const py::gil_scoped_release release;
         const std::lock_guard lock(mutex_);
-        for (const TCell& cell : model_->AllCells())
-            *out++ = cell.State() > 0;
+        for (const std::uint8_t state : model_->States())
+            *out++ = state > 0;
     }
     return array;
 }

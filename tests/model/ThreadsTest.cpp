@@ -104,6 +104,8 @@ void RunBoth(int cols, int rows, int threads, const TScenario& scenario, std::mt
         break;
     }
     TLiteralWalk walk(model);
+    // The same lattice grown by whole ticks, which may take the passes together.
+    TGrowthModel ticked = model;
     const long double supply = scenario.supply;
     const VapourReader read = [&]() -> long double {
         if (scenario.trouble == TTrouble::BadSupply)
@@ -112,12 +114,16 @@ void RunBoth(int cols, int rows, int threads, const TScenario& scenario, std::mt
     };
     bool failed = false;
     for (int tick = 1; tick <= 12; ++tick) {
+        std::int32_t tickedCount = -3;
+        const auto tickedError = ErrorOf([&] { tickedCount = ticked.Tick(read); });
         const auto modelError = ErrorOf([&] { model.GrowthSubstep(read); });
         const auto walkError = ErrorOf([&] { walk.Substep(read); });
         ASSERT_EQ(modelError, walkError) << where << ", growth step of tick " << tick;
         ASSERT_TRUE(SameCells(model, walk)) << where << ", tick " << tick;
         if (modelError) {
             failed = true;
+            ASSERT_EQ(tickedError, modelError) << where << ", whole tick " << tick;
+            ASSERT_TRUE(SameCells(ticked, walk)) << where << ", whole tick " << tick;
             continue; // the next sub-step rebuilds everything
         }
         for (std::int32_t cy = 0; cy < rows; ++cy)
@@ -132,6 +138,8 @@ void RunBoth(int cols, int rows, int threads, const TScenario& scenario, std::mt
         ASSERT_TRUE(SameCells(model, walk)) << where << ", freezing of tick " << tick;
         if (freezeError) {
             failed = true;
+            ASSERT_EQ(tickedError, freezeError) << where << ", whole tick " << tick;
+            ASSERT_TRUE(SameCells(ticked, walk)) << where << ", whole tick " << tick;
             continue;
         }
         std::int32_t modelCount = -1;
@@ -143,7 +151,10 @@ void RunBoth(int cols, int rows, int threads, const TScenario& scenario, std::mt
             failed = true;
         } else {
             ASSERT_EQ(modelCount, walkCount) << where << ", tick " << tick;
+            ASSERT_EQ(tickedCount, walkCount) << where << ", whole tick " << tick;
         }
+        ASSERT_EQ(tickedError, greyError) << where << ", whole tick " << tick;
+        ASSERT_TRUE(SameCells(ticked, walk)) << where << ", whole tick " << tick;
     }
     // On narrower lattices the huge column is itself receptive, and nothing overflows.
     const bool certain = scenario.trouble != TTrouble::FreezeSum || (cols >= 4 && rows >= 3);

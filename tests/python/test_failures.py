@@ -8,15 +8,15 @@ import frostbloom
 
 def test_failed_growth_step_changes_no_cell():
     lattice = frostbloom.Lattice(cols=9, rows=9, beta="1e4930")
-    assert list(lattice.step(alpha="1e4932")) == [81]
     vapour, frozen = lattice.vapour, lattice.frozen
-    # The seed's supply overflows: the growth step ends there, before any cell is written.
+    # The supply added to a receptive neighbour of the seed overflows: the growth step ends
+    # there, before any cell is written.
     for _ in range(2):  # and again on the next try, from the same state
         with pytest.raises(FloatingPointError, match="^Floating point overflow$") as raised:
-            lattice.step(alpha="1e4932", n=5)
+            lattice.step(alpha="1.18e4932", n=5)
         assert raised.value.developed.dtype == np.int64
         assert len(raised.value.developed) == 0
-        assert lattice.tick == 1
+        assert lattice.tick == 0
         np.testing.assert_array_equal(lattice.vapour, vapour)
         np.testing.assert_array_equal(lattice.frozen, frozen)
 
@@ -46,11 +46,15 @@ def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
 
 
 def test_completed_ticks_before_a_failure_are_kept():
-    lattice = frostbloom.Lattice(cols=9, rows=9, beta="1e4930")
-    with pytest.raises(FloatingPointError) as raised:
-        lattice.step(alpha="1e4932", n=4)
-    np.testing.assert_array_equal(raised.value.developed, [81])
-    assert lattice.tick == 1
+    # A tick includes the grey pass: the seed's vapour x 25 leaves the 64-bit range in tick 4.
+    lattice = frostbloom.Lattice(cols=9, rows=9)
+    with pytest.raises(FloatingPointError, match="^Invalid floating point operation$") as raised:
+        lattice.step(alpha="1e17", n=10)
+    completed = frostbloom.run(cols=9, rows=9, alpha="1e17", steps=3)
+    np.testing.assert_array_equal(raised.value.developed, completed)
+    assert lattice.tick == 3
+    # Tick 4 failed in its grey pass, after its freezing had frozen every cell.
+    assert completed[-1] < 81
     assert lattice.developed == 81
 
 
