@@ -60,6 +60,18 @@ struct TRowFindings {
     std::uint16_t MaxNextFreeExponent = 0;
 };
 
+// The diffusion increment of a cell whose diffusing part is c: term = (neighbour - c) x weight,
+// delta = term + delta, for each neighbour in the table's order.
+template <const TNeighbourhood& Hood, std::size_t Parity, std::size_t... K>
+[[gnu::always_inline]] inline long double NeighbourSum(const long double* const (&f)[3],
+                                                       const std::int32_t (&column)[3],
+                                                       long double c, std::index_sequence<K...>) {
+    constexpr auto& offsets = Hood.ByParity[Parity];
+    long double s = 0;
+    ((s = (f[offsets[K].Dy + 1][column[offsets[K].Dx + 1]] - c) * offsets[K].Weight + s), ...);
+    return s;
+}
+
 // The diffusion increments of one row from the diffusing parts of rows y - 1, y and y + 1, each
 // neighbour's term in the table's order, one rounding per operation. The table is a template
 // argument, so that every offset and weight is a constant in the loop. Needs at least three
@@ -67,7 +79,6 @@ struct TRowFindings {
 template <const TNeighbourhood& Hood, std::size_t Parity>
 void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
                 TRowFindings& found) {
-    constexpr auto& offsets = Hood.ByParity[Parity];
     // A column is uniform when its three diffusing parts are the same bits. Where three
     // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0;
     // far from the crystal most of the lattice is like that.
@@ -95,12 +106,8 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         }
         const long double c = f[1][x];
         const std::int32_t column[3] = {xm, x, xp};
-        long double s = 0;
-        [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((s = (f[offsets[K].Dy + 1][column[offsets[K].Dx + 1]] - c) * offsets[K].Weight + s),
-             ...);
-        }
-        (std::make_index_sequence<Hood.Count>{});
+        const long double s =
+            NeighbourSum<Hood, Parity>(f, column, c, std::make_index_sequence<Hood.Count>{});
         d[x] = s;
         const long double nextFree = c + s;
         const ExtendedBits deltaBits(d[x]);
