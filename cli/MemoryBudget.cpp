@@ -20,10 +20,8 @@ namespace {
 
 using TBytes = std::optional<std::uint64_t>;
 
-// The lattice as the model lays it out: the cells, four extended-real lattices (free, bound,
-// delta, next free), a 64-bit state sum and a receptive flag per cell.
-constexpr std::uint64_t LatticeBytesPerCell =
-    sizeof(TCell) + 4 * sizeof(long double) + sizeof(std::int64_t) + sizeof(unsigned char);
+// The lattice as the model states it.
+constexpr std::uint64_t LatticeBytesPerCell = TGrowthModel::BytesPerCell;
 // One 4 x 4 block of 8-bit grey; a run holds the canvas and its picture at once while it draws.
 constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
 constexpr std::uint64_t DrawingBytesPerCell = 2 * PictureBytesPerCell;
