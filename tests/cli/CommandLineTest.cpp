@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "GrowthModel.h"
 #include "MemoryBudget.h"
 #include "UsageError.h"
 
@@ -91,7 +92,7 @@ TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
 TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     TRunnerOptions options = Parse({"--cols", "1000", "--rows", "1000"});
     const std::uint64_t lattice = *MemoryBudget::RunBytes(1000, 1000, false);
-    EXPECT_GE(lattice, 1000u * 1000u * 112u); // cell, three scratch values and more per cell
+    EXPECT_GE(lattice, 1000u * 1000u * TGrowthModel::BytesPerCell); // as the model states it
     const std::uint64_t need = *MemoryBudget::Need(options);
     EXPECT_GT(need, lattice); // and the program itself
     EXPECT_NO_THROW(MemoryBudget::Check(options, need));
