@@ -74,7 +74,7 @@ TRunnerResult RunRunner(const QString& dir, const char* beta, const char* alpha,
 QByteArray CurveText(const std::vector<std::int32_t>& counts) {
     QByteArray text("step,developed\n");
     for (std::size_t i = 0; i < counts.size(); ++i)
-        text += QByteArray::number(static_cast<qulonglong>(i + 1)) + ',' +
+        text += QByteArray::number(static_cast<qulonglong>(i) + 1) + ',' +
                 QByteArray::number(counts[i]) + '\n';
     return text;
 }
