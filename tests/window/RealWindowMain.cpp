@@ -16,6 +16,12 @@ QString TestDisplay;
 
 } // namespace
 
+// Under LeakSanitizer: the D-Bus library that Qt's X11 platform loads keeps one buffer to the end.
+extern "C" const char*
+__lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
+    return "leak:libdbus-1.so\n";
+}
+
 const QString& RealWindowFolder() {
     return TestFolder;
 }

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,11 @@ TXvfbServer::TXvfbServer(const QString& folder, int width, int height) {
     if (pid_ == 0) {
         // The child: Xvfb writes the display number it chose to descriptor 3.
         close(pipeEnds[0]);
-        if (dup2(pipeEnds[1], 3) < 0 || chdir(where.constData()) != 0)
+        // Ends with the test, however the test ends; and keeps its messages off the test's output.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (dup2(pipeEnds[1], 3) < 0 || quiet < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0 ||
+            chdir(where.constData()) != 0)
             _exit(127);
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.constData(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
