@@ -17,12 +17,12 @@ constexpr const char* ModuleDoc =
     R"(Snow-crystal growth on a lattice of vapour cells, exact and fast.
 
 The same engine as the frostbloom desktop program and the frostbloom-run runner: every cell
-holds vapour as an 80-bit extended real (numpy.longdouble), and a tick is the growth step
-and freezing, exactly as there.
+holds vapour as an 80-bit extended real (numpy.longdouble), and a tick is the growth step,
+freezing and the grey levels of the picture, exactly as there, on the engine's own threads.
 
     lat = frostbloom.Lattice(cols=101, rows=101, beta="0.3")
     curve = lat.step(alpha="0.002", n=500)   # developed cells after each tick
-    lat.vapour, lat.frozen
+    lat.vapour, lat.frozen, lat.picture()
 
     frostbloom.run(beta="0.35", alpha="0.003", steps=800)
     frostbloom.sweep(["0.3", "0.35"], ["0.001", "0.002"], steps=500)
@@ -42,10 +42,12 @@ constexpr const char* LatticeDoc = R"(A lattice of cols x rows cells on a torus,
 Every cell holds the background vapour beta and is not frozen, except the seed at the centre
 (column round(cols / 2), row round(rows / 2), halves to even), which is frozen with vapour 1.
 beta is a str, numpy.longdouble or float, taken exactly (see help(frostbloom)).
-lattice is "square", each cell with eight neighbours.
+lattice is "square", each cell with eight neighbours. threads is the number of engine threads
+each tick is split over (default: all cores); the results do not depend on it.
 
-Ticks run without the GIL, so other Python threads go on meanwhile; the lattice serialises its
-own use, so sharing one between threads is safe.)";
+Ticks run without the GIL, so other Python threads go on meanwhile. Steps of one lattice from
+several threads take turns. vapour and frozen are views of the lattice's own memory: do not
+read them while another thread steps the same lattice.)";
 
 constexpr const char* StepDoc = R"(Grows the crystal by n ticks with the supply alpha.
 
@@ -62,19 +64,31 @@ KeyboardInterrupt between two ticks, the lattice whole at the last completed tic
 constexpr const char* RunDoc = R"(One run from the reset through steps ticks.
 
 Returns the number of developed cells after each tick, the same as frostbloom-run --curve for
-the same arguments. Errors as for Lattice.step.)";
+the same arguments; with picture=True the pair (curve, picture), the picture as
+Lattice.picture gives it after the last tick. threads as for Lattice. Errors as for
+Lattice.step.)";
 
 constexpr const char* SweepDoc = R"(Every combination of betas and alphas, each run on its own.
 
 betas and alphas are sequences of numbers (str, numpy.longdouble or float, taken exactly). The
 curves come as one int64 array shaped (len(betas), len(alphas), steps): curves[i, j] is exactly
-run(beta=betas[i], alpha=alphas[j], ...). The runs are spread over jobs threads (default: all
-cores) with the GIL released.
+run(beta=betas[i], alpha=alphas[j], ...). With picture=True the result is the pair
+(curves, pictures), pictures shaped (len(betas), len(alphas), height, width).
+
+The runs go jobs at a time (default: as many as there are cores), each on threads engine
+threads (default: the cores divided among the jobs), all with the GIL released.
 
 If any run fails, the others still finish, and FloatingPointError names the first failing run
 in that order ("beta=... alpha=...: message"); its attribute developed holds all the curves,
-with -1 after a failed run's last completed tick. Ctrl-C raises KeyboardInterrupt once the
-running ticks end.)";
+with -1 after a failed run's last completed tick (and pictures, with picture=True, the
+pictures as the runs ended). Ctrl-C raises KeyboardInterrupt once the running ticks end.)";
+
+constexpr const char* PictureDoc =
+    R"(The lattice picture: a new uint8 array of shape (4 * rows, 4 * cols).
+
+Each cell is a 4 x 4 block in the low 8 bits of its grey, the same pixels as frostbloom-run
+--png writes: after the reset black with the white seed, after a tick 255 - round(25 x vapour)
+for a frozen cell and round(125 x vapour) for another, halves to even, not clamped.)";
 
 // A name for a number argument in messages: its text, or what Python prints for it.
 std::string ArgumentName(const py::handle& value) {
@@ -95,6 +109,16 @@ void NumberList(const py::iterable& values, const char* name, std::vector<long d
     }
 }
 
+// A read-only array over memory the lattice owns, which keeps the lattice alive.
+py::array LatticeView(const py::object& owner, const py::dtype& dtype, const void* data) {
+    const auto& lattice = owner.cast<const TPyLattice&>();
+    const py::ssize_t item = dtype.itemsize();
+    py::array view(dtype, {lattice.Rows(), lattice.Cols()}, {item * lattice.Cols(), item}, data,
+                   owner);
+    view.attr("setflags")("write"_a = py::bool_(false));
+    return view;
+}
+
 py::object LongDouble(long double value) {
     py::array_t<long double> scalar(std::vector<py::ssize_t>{});
     *scalar.mutable_data() = value;
@@ -108,21 +132,27 @@ PYBIND11_MODULE(frostbloom, m) {
 
     py::class_<TPyLattice>(m, "Lattice", LatticeDoc)
         .def(py::init([](std::int32_t cols, std::int32_t rows, const py::object& beta,
-                         const std::string& lattice) {
+                         const std::string& lattice, std::optional<int> threads) {
                  const long double background = NumberArgument(beta, "beta");
                  const py::gil_scoped_release release;
-                 return std::make_unique<TPyLattice>(cols, rows, background, lattice);
+                 return std::make_unique<TPyLattice>(
+                     cols, rows, background, lattice,
+                     threads.value_or(TPyLattice::DefaultThreads()));
              }),
-             "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "lattice"_a = "square")
+             "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "lattice"_a = "square",
+             "threads"_a = py::none())
         .def(
             "step",
             [](TPyLattice& self, const py::object& alpha, std::int64_t n) {
                 return self.Step(NumberArgument(alpha, "alpha"), n);
             },
             "alpha"_a = "0.002", "n"_a = 1, StepDoc)
+        .def("picture", &PictureArray, PictureDoc)
         .def_property_readonly("cols", &TPyLattice::Cols, "Number of columns.")
         .def_property_readonly("rows", &TPyLattice::Rows, "Number of rows.")
         .def_property_readonly("lattice", &TPyLattice::Kind, "The kind of lattice: \"square\".")
+        .def_property_readonly("threads", &TPyLattice::Threads,
+                               "Number of engine threads each tick is split over.")
         .def_property_readonly(
             "beta", [](const TPyLattice& self) { return LongDouble(self.Beta()); },
             "The background vapour of the reset, as numpy.longdouble.")
@@ -130,12 +160,24 @@ PYBIND11_MODULE(frostbloom, m) {
                                "Ticks completed since the reset (a failed tick does not count).")
         .def_property_readonly("developed", &TPyLattice::Developed,
                                "Number of developed (frozen) cells now.")
-        .def_property_readonly("vapour", &TPyLattice::Vapour,
-                               "Every cell's vapour, shape (rows, cols), dtype numpy.longdouble: "
-                               "the exact 80-bit values. A copy, taken now.")
         .def_property_readonly(
-            "frozen", &TPyLattice::Frozen,
-            "Whether each cell is developed (frozen), shape (rows, cols), dtype bool. A copy.")
+            "vapour",
+            [](const py::object& self) {
+                return LatticeView(self, py::dtype::of<long double>(),
+                                   self.cast<const TPyLattice&>().VapourData());
+            },
+            "Every cell's vapour, shape (rows, cols), dtype numpy.longdouble: the exact 80-bit "
+            "values.\nA read-only view of the lattice's memory, which later ticks change; copy() "
+            "it to keep it.")
+        .def_property_readonly(
+            "frozen",
+            [](const py::object& self) {
+                return LatticeView(self, py::dtype("bool"),
+                                   self.cast<const TPyLattice&>().StateData());
+            },
+            "Whether each cell is developed (frozen), shape (rows, cols), dtype bool.\nA "
+            "read-only view of the lattice's memory, which later ticks change; copy() it to keep "
+            "it.")
         .def("__repr__", [](const TPyLattice& self) {
             return "<frostbloom.Lattice " + std::to_string(self.Cols()) + " x " +
                    std::to_string(self.Rows()) + " " + self.Kind() + ">";
@@ -144,18 +186,19 @@ PYBIND11_MODULE(frostbloom, m) {
     m.def(
         "run",
         [](std::int32_t cols, std::int32_t rows, const py::object& beta, const py::object& alpha,
-           std::int64_t steps, const std::string& lattice) {
+           std::int64_t steps, const std::string& lattice, std::optional<int> threads,
+           bool picture) {
             return RunOnce(cols, rows, NumberArgument(beta, "beta"), NumberArgument(alpha, "alpha"),
-                           steps, lattice);
+                           steps, lattice, threads, picture);
         },
         "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "alpha"_a = "0.002", "steps"_a = 500,
-        "lattice"_a = "square", RunDoc);
+        "lattice"_a = "square", "threads"_a = py::none(), "picture"_a = py::bool_(false), RunDoc);
 
     m.def(
         "sweep",
         [](const py::iterable& betas, const py::iterable& alphas, std::int64_t steps,
            std::optional<int> jobs, std::int32_t cols, std::int32_t rows,
-           const std::string& lattice) {
+           const std::string& lattice, std::optional<int> threads, bool picture) {
             std::vector<long double> betaValues;
             std::vector<long double> alphaValues;
             std::vector<std::string> betaNames;
@@ -163,8 +206,9 @@ PYBIND11_MODULE(frostbloom, m) {
             NumberList(betas, "betas", betaValues, betaNames);
             NumberList(alphas, "alphas", alphaValues, alphaNames);
             return RunSweep(betaValues, betaNames, alphaValues, alphaNames, cols, rows, steps,
-                            lattice, jobs);
+                            lattice, jobs, threads, picture);
         },
         "betas"_a, "alphas"_a, "steps"_a = 500, "jobs"_a = py::none(), "cols"_a = 101,
-        "rows"_a = 101, "lattice"_a = "square", SweepDoc);
+        "rows"_a = 101, "lattice"_a = "square", "threads"_a = py::none(),
+        "picture"_a = py::bool_(false), SweepDoc);
 }

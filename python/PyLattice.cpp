@@ -3,17 +3,9 @@
 #include "FloatErrors.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace py = pybind11;
-
-void TPyLattice::CheckShape(std::int32_t cols, std::int32_t rows, const std::string& lattice) {
-    if (cols < 1)
-        throw py::value_error("cols: " + std::to_string(cols) + " is below 1");
-    if (rows < 1)
-        throw py::value_error("rows: " + std::to_string(rows) + " is below 1");
-    if (lattice != "square")
-        throw py::value_error("lattice: '" + lattice + "' is not one of 'square'");
-}
 
 py::array_t<std::int64_t> CountsArray(const std::vector<std::int64_t>& counts) {
     py::array_t<std::int64_t> array(static_cast<py::ssize_t>(counts.size()));
@@ -21,18 +13,38 @@ py::array_t<std::int64_t> CountsArray(const std::vector<std::int64_t>& counts) {
     return array;
 }
 
-void RaiseTickError(const std::string& message, const py::object& developed) {
+void RaiseTickError(const std::string& message, const py::object& developed,
+                    const py::object& pictures) {
     py::object error = py::reinterpret_borrow<py::object>(PyExc_FloatingPointError)(message);
     error.attr("developed") = developed;
+    if (!pictures.is_none())
+        error.attr("pictures") = pictures;
     PyErr_SetObject(PyExc_FloatingPointError, error.ptr());
     throw py::error_already_set();
 }
 
+int TPyLattice::DefaultThreads() {
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+TLatticeKind TPyLattice::CheckedKind(std::int32_t cols, std::int32_t rows,
+                                     const std::string& lattice, int threads) {
+    if (cols < 1)
+        throw py::value_error("cols: " + std::to_string(cols) + " is below 1");
+    if (rows < 1)
+        throw py::value_error("rows: " + std::to_string(rows) + " is below 1");
+    if (threads < 1)
+        throw py::value_error("threads: " + std::to_string(threads) + " is below 1");
+    if (lattice == "square")
+        return TLatticeKind::Square;
+    throw py::value_error("lattice: '" + lattice + "' is not one of 'square'");
+}
+
 TPyLattice::TPyLattice(std::int32_t cols, std::int32_t rows, long double beta,
-                       const std::string& lattice)
-    : cols_(cols), rows_(rows), kind_(lattice), beta_(beta) {
-    CheckShape(cols, rows, lattice);
-    model_ = std::make_unique<TGrowthModel>(cols, rows);
+                       const std::string& lattice, int threads)
+    : cols_(cols), rows_(rows), kind_(lattice), beta_(beta), threads_(threads),
+      model_(std::make_unique<TGrowthModel>(cols, rows, CheckedKind(cols, rows, lattice, threads),
+                                            threads)) {
     model_->ResetGrid([beta] { return beta; });
 }
 
@@ -64,8 +76,8 @@ py::array_t<std::int64_t> TPyLattice::Step(long double alpha, std::int64_t n) {
         failure = Grow(
             alpha, n,
             [&interrupted] {
-                // Python handles signals only with the GIL; between ticks the
-                // lattice is whole, so this is where Ctrl-C may stop it.
+                // Python handles signals only with the GIL; between ticks the lattice is whole,
+                // so this is where Ctrl-C may stop it.
                 const py::gil_scoped_acquire acquire;
                 interrupted = PyErr_CheckSignals() != 0;
                 return interrupted;
@@ -92,26 +104,7 @@ std::int64_t TPyLattice::Developed() {
     return model_->CountDeveloped();
 }
 
-py::array_t<long double> TPyLattice::Vapour() {
-    py::array_t<long double> array({rows_, cols_});
-    long double* out = array.mutable_data();
-    {
-        const py::gil_scoped_release release;
-        const std::lock_guard lock(mutex_);
-        for (const long double vapour : model_->Vapours())
-            *out++ = vapour;
-    }
-    return array;
-}
-
-py::array_t<bool> TPyLattice::Frozen() {
-    py::array_t<bool> array({rows_, cols_});
-    bool* out = array.mutable_data();
-    {
-        const py::gil_scoped_release release;
-        const std::lock_guard lock(mutex_);
-        for (const std::uint8_t state : model_->States())
-            *out++ = state > 0;
-    }
-    return array;
+void TPyLattice::PaintPicture(std::uint8_t* pixels) {
+    const std::lock_guard lock(mutex_);
+    model_->PaintPicture(pixels, model_->PictureWidth());
 }

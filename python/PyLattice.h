@@ -14,15 +14,21 @@
 #include <vector>
 
 // The model as Python sees it: a lattice reset with one background vapour, grown tick by tick.
-// One lock serialises everything that reads or writes the model, so that Python threads can share
-// a lattice while ticks run without the GIL; the lock is never waited for with the GIL held.
+// One lock serialises everything that reads or writes the model through this class, so that
+// Python threads can share a lattice while ticks run without the GIL; the lock is never waited
+// for with the GIL held.
 class TPyLattice {
 public:
-    // Needs no GIL. Refuses a size below 1 and an unknown lattice kind (ValueError).
-    TPyLattice(std::int32_t cols, std::int32_t rows, long double beta, const std::string& lattice);
+    // All cores.
+    static int DefaultThreads();
 
-    // Raises ValueError for a size below 1 or an unknown lattice kind.
-    static void CheckShape(std::int32_t cols, std::int32_t rows, const std::string& lattice);
+    // Refuses a size below 1, an unknown lattice kind or a thread count below 1 (ValueError).
+    static TLatticeKind CheckedKind(std::int32_t cols, std::int32_t rows,
+                                    const std::string& lattice, int threads);
+
+    // Needs no GIL.
+    TPyLattice(std::int32_t cols, std::int32_t rows, long double beta, const std::string& lattice,
+               int threads);
 
     // Runs n ticks with the supply alpha and returns the developed count after each. Stops early
     // on a failing tick (FloatingPointError carrying the counts so far as .developed) or on a
@@ -40,25 +46,34 @@ public:
     std::int32_t Rows() const { return rows_; }
     const std::string& Kind() const { return kind_; }
     long double Beta() const { return beta_; }
+    int Threads() const { return threads_; }
     std::int64_t Tick();
     std::int64_t Developed();
 
-    // Copies of the model's state, shaped (rows, cols). Need the GIL.
-    pybind11::array_t<long double> Vapour();
-    pybind11::array_t<bool> Frozen();
+    // The model's own arrays in sweep order, which live as long as the lattice.
+    const long double* VapourData() const { return model_->Vapours().data(); }
+    const std::uint8_t* StateData() const { return model_->States().data(); }
+
+    std::int32_t PictureWidth() const { return model_->PictureWidth(); }
+    std::int32_t PictureHeight() const { return model_->PictureHeight(); }
+    // Paints the picture into PictureHeight() rows of PictureWidth() bytes. Needs no GIL.
+    void PaintPicture(std::uint8_t* pixels);
 
 private:
     std::int32_t cols_;
     std::int32_t rows_;
     std::string kind_;
     long double beta_;
+    int threads_;
     std::mutex mutex_;
     std::unique_ptr<TGrowthModel> model_;
     std::int64_t ticks_ = 0;
 };
 
 // Raises FloatingPointError with the message of an error of the model's arithmetic, and the
-// counts of the ticks completed before it as the exception's attribute developed.
-[[noreturn]] void RaiseTickError(const std::string& message, const pybind11::object& developed);
+// counts of the ticks completed before it as the exception's attribute developed (and pictures,
+// when given, as pictures).
+[[noreturn]] void RaiseTickError(const std::string& message, const pybind11::object& developed,
+                                 const pybind11::object& pictures = pybind11::none());
 
 pybind11::array_t<std::int64_t> CountsArray(const std::vector<std::int64_t>& counts);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <new>
 #include <thread>
 
 namespace py = pybind11;
@@ -23,16 +22,31 @@ struct TSweepRun {
 
 } // namespace
 
+py::object PictureArray(TPyLattice& lattice) {
+    py::array_t<std::uint8_t> pixels({lattice.PictureHeight(), lattice.PictureWidth()});
+    std::uint8_t* out = pixels.mutable_data();
+    {
+        const py::gil_scoped_release release;
+        lattice.PaintPicture(out);
+    }
+    return pixels;
+}
+
 py::object RunOnce(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-                   std::int64_t steps, const std::string& lattice) {
+                   std::int64_t steps, const std::string& lattice, std::optional<int> threads,
+                   bool picture) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
     std::unique_ptr<TPyLattice> run;
     {
         const py::gil_scoped_release release;
-        run = std::make_unique<TPyLattice>(cols, rows, beta, lattice);
+        run = std::make_unique<TPyLattice>(cols, rows, beta, lattice,
+                                           threads.value_or(TPyLattice::DefaultThreads()));
     }
-    return run->Step(alpha, steps);
+    py::array_t<std::int64_t> curve = run->Step(alpha, steps);
+    if (picture)
+        return py::make_tuple(curve, PictureArray(*run));
+    return curve;
 }
 
 py::object RunSweep(const std::vector<long double>& betas,
@@ -40,37 +54,59 @@ py::object RunSweep(const std::vector<long double>& betas,
                     const std::vector<long double>& alphas,
                     const std::vector<std::string>& alphaNames, std::int32_t cols,
                     std::int32_t rows, std::int64_t steps, const std::string& lattice,
-                    std::optional<int> jobs) {
+                    std::optional<int> jobs, std::optional<int> threads, bool picture) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
     if (jobs && *jobs < 1)
         throw py::value_error("jobs: " + std::to_string(*jobs) + " is below 1");
-    TPyLattice::CheckShape(cols, rows, lattice); // once, before any thread starts
-
     const std::size_t runCount = betas.size() * alphas.size();
-    std::vector<TSweepRun> results(runCount);
-    const int threadCount = static_cast<int>(std::min<std::size_t>(
-        runCount, jobs ? *jobs : std::max(1U, std::thread::hardware_concurrency())));
+    // The cores are shared out between the runs and each run's engine threads, none left idle
+    // and none given twice unless asked for.
+    const int cores = TPyLattice::DefaultThreads();
+    const int jobCount = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(runCount, jobs.value_or(cores))));
+    const int threadCount = threads.value_or(std::max(1, cores / jobCount));
+    TPyLattice::CheckedKind(cols, rows, lattice, threadCount); // once, before any thread starts
 
+    py::array_t<std::int64_t> curves({static_cast<py::ssize_t>(betas.size()),
+                                      static_cast<py::ssize_t>(alphas.size()),
+                                      static_cast<py::ssize_t>(steps)});
+    py::array_t<std::uint8_t> pictures;
+    std::uint8_t* pictureData = nullptr;
+    const std::size_t pictureBytes = static_cast<std::size_t>(CellPitch) * CellPitch *
+                                     static_cast<std::size_t>(cols) *
+                                     static_cast<std::size_t>(rows);
+    if (picture) {
+        pictures = py::array_t<std::uint8_t>({static_cast<py::ssize_t>(betas.size()),
+                                              static_cast<py::ssize_t>(alphas.size()),
+                                              static_cast<py::ssize_t>(CellPitch) * rows,
+                                              static_cast<py::ssize_t>(CellPitch) * cols});
+        pictureData = pictures.mutable_data();
+    }
+
+    std::vector<TSweepRun> results(runCount);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex doneMutex;
     std::condition_variable doneSignal;
-    int running = threadCount;
+    int running = jobCount;
     std::exception_ptr fault; // what no run can report as its own failure, such as memory
     bool interrupted = false;
     {
         const py::gil_scoped_release release;
         std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(threadCount));
-        for (int t = 0; t < threadCount; ++t)
+        workers.reserve(static_cast<std::size_t>(jobCount));
+        for (int job = 0; job < jobCount; ++job)
             workers.emplace_back([&] {
                 for (std::size_t run = next++; run < runCount && !stop; run = next++) {
                     try {
-                        TPyLattice grown(cols, rows, betas[run / alphas.size()], lattice);
+                        TPyLattice grown(cols, rows, betas[run / alphas.size()], lattice,
+                                         threadCount);
                         results[run].Failure = grown.Grow(
                             alphas[run % alphas.size()], steps, [&stop] { return stop.load(); },
                             results[run].Counts);
+                        if (pictureData != nullptr)
+                            grown.PaintPicture(pictureData + run * pictureBytes);
                     } catch (...) {
                         const std::lock_guard lock(doneMutex);
                         if (!fault)
@@ -105,9 +141,6 @@ py::object RunSweep(const std::vector<long double>& betas,
     if (fault)
         std::rethrow_exception(fault);
 
-    py::array_t<std::int64_t> curves({static_cast<py::ssize_t>(betas.size()),
-                                      static_cast<py::ssize_t>(alphas.size()),
-                                      static_cast<py::ssize_t>(steps)});
     std::int64_t* out = curves.mutable_data();
     std::optional<std::string> firstFailure;
     for (std::size_t run = 0; run < runCount; ++run) {
@@ -121,6 +154,8 @@ py::object RunSweep(const std::vector<long double>& betas,
                            *results[run].Failure;
     }
     if (firstFailure)
-        RaiseTickError(*firstFailure, curves);
+        RaiseTickError(*firstFailure, curves, picture ? py::object(pictures) : py::none());
+    if (picture)
+        return py::make_tuple(curves, pictures);
     return curves;
 }

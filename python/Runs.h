@@ -7,16 +7,23 @@
 #include <string>
 #include <vector>
 
-// One run from the reset through its ticks: the developed count after each tick.
+// The picture of a lattice as a new array of PictureHeight x PictureWidth grey bytes.
+class TPyLattice;
+pybind11::object PictureArray(TPyLattice& lattice);
+
+// One run from the reset through its ticks: the developed count after each tick, and with
+// picture the picture after the last tick, as (curve, picture).
 pybind11::object RunOnce(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-                         std::int64_t steps, const std::string& lattice);
+                         std::int64_t steps, const std::string& lattice, std::optional<int> threads,
+                         bool picture);
 
 // Every combination of betas (rows of the result) and alphas (columns), each run on its own as
-// RunOnce would run it, spread over jobs threads with the GIL released. The curves come as one
-// array shaped (betas, alphas, steps).
+// RunOnce would run it, jobs runs at a time with threads engine threads each, with the GIL
+// released. The curves come as one array shaped (betas, alphas, steps); with picture, also the
+// pictures shaped (betas, alphas, height, width).
 pybind11::object RunSweep(const std::vector<long double>& betas,
                           const std::vector<std::string>& betaNames,
                           const std::vector<long double>& alphas,
                           const std::vector<std::string>& alphaNames, std::int32_t cols,
                           std::int32_t rows, std::int64_t steps, const std::string& lattice,
-                          std::optional<int> jobs);
+                          std::optional<int> jobs, std::optional<int> threads, bool picture);

@@ -7,18 +7,52 @@ import frostbloom
 
 
 def test_failed_growth_step_changes_no_cell():
-    lattice = frostbloom.Lattice(cols=9, rows=9, beta="1e4930")
-    vapour, frozen = lattice.vapour, lattice.frozen
-    # The supply added to a receptive neighbour of the seed overflows: the growth step ends
-    # there, before any cell is written.
+    lattice = frostbloom.Lattice(cols=9, rows=9, beta="0.3")
+    # The seed takes the supply, and its grey leaves the extended range: the first tick fails in
+    # its grey pass, after freezing has written every cell.
+    with pytest.raises(FloatingPointError, match="^Floating point overflow$"):
+        lattice.step(alpha="1.1e4932")
+    assert lattice.tick == 0
+    vapour, frozen = lattice.vapour.copy(), lattice.frozen.copy()
+    assert vapour[4, 4] == np.longdouble("1.1e4932")
+    # The next supply overflows: the growth step ends there, before any cell is written.
     for _ in range(2):  # and again on the next try, from the same state
         with pytest.raises(FloatingPointError, match="^Floating point overflow$") as raised:
-            lattice.step(alpha="1.18e4932", n=5)
+            lattice.step(alpha="1.1e4932", n=5)
         assert raised.value.developed.dtype == np.int64
         assert len(raised.value.developed) == 0
         assert lattice.tick == 0
         np.testing.assert_array_equal(lattice.vapour, vapour)
         np.testing.assert_array_equal(lattice.frozen, frozen)
+
+
+def test_failed_grey_pass_keeps_the_greys_from_the_failing_cell_on(peer):
+    cols, rows, alpha = 11, 9, "1e17"
+    lattice = frostbloom.Lattice(cols=cols, rows=rows)
+    np.testing.assert_array_equal(lattice.step(alpha=alpha, n=3), [9, 25, 49])
+    greys_before = lattice.picture()[::4, ::4].ravel()
+    with pytest.raises(FloatingPointError, match="^Invalid floating point operation$") as raised:
+        lattice.step(alpha=alpha, n=3)
+    assert len(raised.value.developed) == 0
+    assert lattice.tick == 3
+
+    # The growth step and freezing completed: the peer grows the same cells.
+    grown = peer.Lattice(cols, rows, np.longdouble("0.3"), np.longdouble)
+    for _ in range(3):
+        grown.tick(np.longdouble(alpha))
+    grown._grow(np.longdouble(alpha))
+    np.testing.assert_array_equal(lattice.vapour, grown.vapour)
+    np.testing.assert_array_equal(lattice.frozen, grown.frozen)
+
+    # The greys: new up to the first cell whose rounded product leaves 64 bits, old from there.
+    scaled = np.where(grown.frozen, grown.vapour * 25, grown.vapour * 125).ravel()
+    rounded = np.rint(scaled)
+    failing = int(np.flatnonzero((rounded < -(2.0**63)) | (rounded >= 2.0**63))[0])
+    level = rounded[:failing].astype(np.int64)
+    new = np.where(grown.frozen.ravel()[:failing], 255 - level, level) % 256
+    greys = lattice.picture()[::4, ::4].ravel()
+    np.testing.assert_array_equal(greys[:failing], new)
+    np.testing.assert_array_equal(greys[failing:], greys_before[failing:])
 
 
 def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
@@ -46,16 +80,11 @@ def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
 
 
 def test_completed_ticks_before_a_failure_are_kept():
-    # A tick includes the grey pass: the seed's vapour x 25 leaves the 64-bit range in tick 4.
     lattice = frostbloom.Lattice(cols=9, rows=9)
-    with pytest.raises(FloatingPointError, match="^Invalid floating point operation$") as raised:
-        lattice.step(alpha="1e17", n=10)
-    completed = frostbloom.run(cols=9, rows=9, alpha="1e17", steps=3)
-    np.testing.assert_array_equal(raised.value.developed, completed)
+    with pytest.raises(FloatingPointError) as raised:
+        lattice.step(alpha="1e17", n=6)
+    np.testing.assert_array_equal(raised.value.developed, [9, 25, 49])
     assert lattice.tick == 3
-    # Tick 4 failed in its grey pass, after its freezing had frozen every cell.
-    assert completed[-1] < 81
-    assert lattice.developed == 81
 
 
 def test_negative_count_of_ticks_is_refused():

@@ -22,20 +22,19 @@ def test_sweep_equals_single_runs(jobs):
 
 def test_failing_run_is_named_and_the_others_finish():
     with pytest.raises(FloatingPointError) as raised:
-        frostbloom.sweep(["0.3", "0.35"], ["0.002", "1e4932"], steps=4, cols=9, rows=9)
-    assert str(raised.value).startswith("beta=0.3 alpha=1e4932: ")
+        frostbloom.sweep(["0.3", "0.35"], ["0.002", "1e17"], steps=6, cols=9, rows=9)
+    assert str(raised.value) == "beta=0.3 alpha=1e17: Invalid floating point operation"
     curves = raised.value.developed
-    assert curves.shape == (2, 2, 4)
-    np.testing.assert_array_equal(curves[0, 0], frostbloom.run(cols=9, rows=9, steps=4))
-    np.testing.assert_array_equal(
-        curves[1, 0], frostbloom.run(cols=9, rows=9, beta="0.35", steps=4))
-    # A failed run's curve stops at its last completed tick.
-    lone = frostbloom.Lattice(cols=9, rows=9, beta="0.35")
-    with pytest.raises(FloatingPointError) as alone:
-        lone.step(alpha="1e4932", n=4)
-    done = len(alone.value.developed)
-    np.testing.assert_array_equal(curves[1, 1, :done], alone.value.developed)
-    assert np.all(curves[1, 1, done:] == -1)
+    assert curves.shape == (2, 2, 6)
+    for i, beta in enumerate(["0.3", "0.35"]):
+        np.testing.assert_array_equal(curves[i, 0], frostbloom.run(cols=9, rows=9, beta=beta, steps=6))
+        # A failed run's curve stops at its last completed tick.
+        with pytest.raises(FloatingPointError) as alone:
+            frostbloom.run(cols=9, rows=9, beta=beta, alpha="1e17", steps=6)
+        done = len(alone.value.developed)
+        assert 0 < done < 6
+        np.testing.assert_array_equal(curves[i, 1, :done], alone.value.developed)
+        assert np.all(curves[i, 1, done:] == -1)
 
 
 @pytest.mark.parametrize("arguments,error,message", [

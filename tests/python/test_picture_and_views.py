@@ -1,0 +1,104 @@
+"""The picture is the runner's --png; vapour and frozen are read-only views of the lattice."""
+
+import os
+import subprocess
+
+import matplotlib.image
+import numpy as np
+import pytest
+
+import frostbloom
+from conftest import runner_path
+
+
+def runner_png(tmp_path, *args):
+    path = tmp_path / "picture.png"
+    subprocess.run([runner_path(), *args, "--curve", os.devnull, "--png", str(path)], check=True,
+                   timeout=120)
+    pixels = matplotlib.image.imread(path)  # floats in [0, 1]
+    if pixels.ndim == 3:
+        assert np.all(pixels[..., 0] == pixels[..., 1]) and np.all(pixels[..., 1] == pixels[..., 2])
+        pixels = pixels[..., 0]
+    return np.rint(pixels * 255).astype(np.uint8)
+
+
+@pytest.mark.parametrize("cols,rows,beta,alpha,steps", [
+    (101, 101, "0.3", "0.002", 0),  # the reset's picture
+    (101, 101, "0.3", "0.002", 60),
+    (13, 7, "0.5", "0.01", 25),
+    (5, 5, "0.3", "-0.2", 4),  # negative vapour wraps to light greys
+])
+def test_picture_matches_runner_png(tmp_path, cols, rows, beta, alpha, steps):
+    expected = runner_png(tmp_path, "--cols", str(cols), "--rows", str(rows), "--beta", beta,
+                          "--alpha", alpha, "--steps", str(steps))
+    lattice = frostbloom.Lattice(cols=cols, rows=rows, beta=beta)
+    lattice.step(alpha=alpha, n=steps)
+    picture = lattice.picture()
+    assert picture.dtype == np.uint8 and picture.shape == (4 * rows, 4 * cols)
+    np.testing.assert_array_equal(picture, expected)
+
+    curve, pictured = frostbloom.run(cols=cols, rows=rows, beta=beta, alpha=alpha, steps=steps,
+                                     picture=True)
+    np.testing.assert_array_equal(pictured, expected)
+    assert len(curve) == steps
+
+
+def test_reset_picture_is_black_with_a_white_seed():
+    picture = frostbloom.Lattice(cols=101, rows=101).picture()
+    white = np.zeros((404, 404), dtype=bool)
+    white[200:204, 200:204] = True
+    np.testing.assert_array_equal(picture, np.where(white, 255, 0))
+
+
+def test_views_are_read_only_and_follow_the_lattice():
+    lattice = frostbloom.Lattice(cols=9, rows=7)
+    vapour, frozen = lattice.vapour, lattice.frozen
+    assert vapour.dtype == np.longdouble and vapour.shape == (7, 9)
+    assert frozen.dtype == np.bool_ and frozen.shape == (7, 9)
+    assert np.shares_memory(vapour, lattice.vapour)  # no copy per access
+    for view in (vapour, frozen):
+        with pytest.raises(ValueError):
+            view[0, 0] = 1
+    kept = vapour.copy()
+    lattice.step(alpha="0.5", n=2)
+    assert lattice.developed > 1
+    assert not np.array_equal(vapour, kept)  # the view shows the lattice now
+    np.testing.assert_array_equal(vapour, lattice.vapour)
+    assert np.count_nonzero(frozen) == lattice.developed
+
+
+def test_a_view_keeps_its_lattice_alive():
+    vapour = frostbloom.Lattice(cols=5, rows=5, beta="0.25").vapour
+    expected = np.full((5, 5), np.longdouble("0.25"))
+    expected[2, 2] = 1
+    np.testing.assert_array_equal(vapour, expected)
+
+
+@pytest.mark.parametrize("threads", [1, 2, 3, 4])
+def test_thread_count_changes_nothing(threads):
+    one = frostbloom.Lattice(cols=37, rows=29, threads=1)
+    many = frostbloom.Lattice(cols=37, rows=29, threads=threads)
+    assert many.threads == threads
+    np.testing.assert_array_equal(many.step(alpha="0.004", n=80), one.step(alpha="0.004", n=80))
+    np.testing.assert_array_equal(many.vapour, one.vapour)
+    np.testing.assert_array_equal(many.picture(), one.picture())
+
+
+def test_sweep_pictures_equal_single_runs():
+    betas, alphas = ["0.3", "0.4"], ["0.001", "0.003", "0.005"]
+    curves, pictures = frostbloom.sweep(betas, alphas, steps=30, cols=15, rows=11, jobs=2,
+                                        picture=True)
+    assert pictures.shape == (2, 3, 44, 60) and pictures.dtype == np.uint8
+    for i, beta in enumerate(betas):
+        for j, alpha in enumerate(alphas):
+            curve, picture = frostbloom.run(cols=15, rows=11, beta=beta, alpha=alpha, steps=30,
+                                            picture=True)
+            np.testing.assert_array_equal(curves[i, j], curve)
+            np.testing.assert_array_equal(pictures[i, j], picture)
+
+
+def test_bad_thread_counts_are_refused():
+    with pytest.raises(ValueError, match="^threads: 0 is below 1$"):
+        frostbloom.Lattice(threads=0)
+    with pytest.raises(ValueError, match="^threads: -2 is below 1$"):
+        frostbloom.sweep(["0.3"], ["0.002"], threads=-2)

@@ -1,0 +1,36 @@
+"""The README's Python example runs headless and writes its two figures."""
+
+import os
+import re
+import subprocess
+import sys
+
+import matplotlib.image
+import numpy as np
+
+
+def readme_example():
+    with open(os.environ["FROSTBLOOM_README"], encoding="utf-8") as readme:
+        text = readme.read()
+    blocks = re.findall(r"^```python\n(.*?)^```", text, flags=re.S | re.M)
+    assert len(blocks) == 1, "the README holds one Python example"
+    return blocks[0]
+
+
+def test_readme_example_writes_both_figures(tmp_path):
+    script = tmp_path / "example.py"
+    script.write_text(readme_example())
+    environment = dict(os.environ)
+    environment.pop("DISPLAY", None)
+    environment.pop("MPLBACKEND", None)  # the example chooses Agg itself
+    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=environment,
+                          capture_output=True, text=True, timeout=300, check=False)
+    assert done.returncode == 0, done.stderr
+
+    crystal = matplotlib.image.imread(tmp_path / "crystal.png")
+    sweep = matplotlib.image.imread(tmp_path / "sweep.png")
+    assert crystal.shape[:2] == (450, 1000)  # 10 x 4.5 inches at 100 dots per inch
+    assert sweep.shape[:2] == (900, 900)
+    # Both hold drawings: more than one colour, and in the grid the dark of the lattices.
+    assert np.unique(crystal.reshape(-1, crystal.shape[2]), axis=0).shape[0] > 2
+    assert np.mean(sweep[..., :3] < 0.2) > 0.2
