@@ -50,20 +50,27 @@ std::uint64_t PeakBytes(const QStringList& arguments, const QString& dir) {
 }
 
 // The estimate that the runner checks against free memory, beside the peak it then reaches.
-TEST(MemoryPeak, TheEstimateIsWithinATenthOfTheMeasuredPeak) {
+TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of the estimate";
 #endif
-    const QStringList cases[] = {
-        {"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null"},
-        {"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null", "--png",
-         "p.png"},
+    // Two runs at once reach their peaks at moments that vary from one run to the next, so for
+    // them the estimate is an upper bound that the measured peak may stay well below.
+    const struct {
+        QStringList Arguments;
+        double MostAbove;
+    } cases[] = {
+        {{"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null"}, 0.10},
+        {{"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null", "--png",
+          "p.png"},
+         0.10},
         // A tile of the picture's own size, then two runs at once whose tiles are shrunk.
-        {"--cols", "2000", "--rows", "2000", "--steps", "2", "--out", "one"},
-        {"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "2",
-         "--out", "two"},
+        {{"--cols", "2000", "--rows", "2000", "--steps", "2", "--out", "one"}, 0.10},
+        {{"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "2",
+          "--out", "two"},
+         0.35},
     };
-    for (const QStringList& arguments : cases) {
+    for (const auto& [arguments, mostAbove] : cases) {
         const std::string line = arguments.join(' ').toStdString();
         QTemporaryDir dir;
         const TRunnerOptions options =
@@ -75,8 +82,10 @@ TEST(MemoryPeak, TheEstimateIsWithinATenthOfTheMeasuredPeak) {
         const auto peak = static_cast<double>(PeakBytes(arguments, dir.path()));
         std::printf("%s: estimate %.1f MiB, peak %.1f MiB\n", line.c_str(), estimate / (1 << 20),
                     peak / (1 << 20));
-        EXPECT_NEAR(estimate, peak, 0.10 * peak) << line << ": estimate " << estimate / (1 << 20)
-                                                 << " MiB, peak " << peak / (1 << 20) << " MiB";
+        EXPECT_GE(estimate, 0.90 * peak) << line << ": estimate " << estimate / (1 << 20)
+                                         << " MiB, peak " << peak / (1 << 20) << " MiB";
+        EXPECT_LE(estimate, (1 + mostAbove) * peak) << line << ": estimate " << estimate / (1 << 20)
+                                                    << " MiB, peak " << peak / (1 << 20) << " MiB";
     }
 }
 
