@@ -31,8 +31,14 @@ QString Jobs() {
 
 struct TOptionSet {
     QCommandLineOption Help{QStringList{"h", "help"}, "Show this help and exit."};
+    QCommandLineOption Lattice{"lattice",
+                               "The lattice: square (eight neighbours) or hex (six neighbours, "
+                               "odd rows half a cell to the right; an even number of rows) "
+                               "(default: square).",
+                               "KIND", "square"};
     QCommandLineOption Cols{"cols", "Lattice columns (default: 101).", "N", "101"};
-    QCommandLineOption Rows{"rows", "Lattice rows (default: 101).", "N", "101"};
+    QCommandLineOption Rows{"rows", "Lattice rows (default: 101, with --lattice hex 116).", "N",
+                            "101"};
     QCommandLineOption Beta{"beta",
                             "Background vapour (default: 0.3). A comma list (0.3,0.35,0.4) or "
                             "an inclusive range START:STOP:STEP (0.3:0.5:0.05) makes a sweep.",
@@ -104,9 +110,9 @@ void AddOptions(QCommandLineParser& parser, const TOptionSet& set) {
     parser.addOption(set.Help);
     parser.addVersionOption();
     for (const QCommandLineOption* option :
-         {&set.Cols, &set.Rows, &set.Beta, &set.Alpha, &set.Steps, &set.Curve, &set.Field, &set.Png,
-          &set.Gif, &set.Every, &set.Fps, &set.Out, &set.JobsOption, &set.Threads, &set.Shard,
-          &set.Sheet})
+         {&set.Lattice, &set.Cols, &set.Rows, &set.Beta, &set.Alpha, &set.Steps, &set.Curve,
+          &set.Field, &set.Png, &set.Gif, &set.Every, &set.Fps, &set.Out, &set.JobsOption,
+          &set.Threads, &set.Shard, &set.Sheet})
         parser.addOption(*option);
 }
 
@@ -268,8 +274,9 @@ void ParseMovie(const QCommandLineParser& parser, const TOptionSet& set, TRunner
                                           "65535 hundredths of a second between frames");
     options.FrameDelay = *delay;
 
-    const std::int64_t width = static_cast<std::int64_t>(options.Cols) * CellPitch;
-    const std::int64_t height = static_cast<std::int64_t>(options.Rows) * CellPitch;
+    const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
+    const std::int64_t width = geometry.Width(options.Cols, options.Rows);
+    const std::int64_t height = geometry.Height(options.Rows);
     if (width > TGifMovie::MaxSide || height > TGifMovie::MaxSide)
         Refuse(set.Gif, "the picture of --cols " + std::to_string(options.Cols) + " --rows " +
                             std::to_string(options.Rows) + " is " + std::to_string(width) + " x " +
@@ -310,12 +317,22 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
         return options;
     }
 
-    options.Cols = Integer(parser, set.Cols);
+    const std::optional<TLatticeKind> lattice =
+        LatticeKindFromName(parser.value(set.Lattice).toStdString());
+    if (!lattice)
+        Refuse(set.Lattice, Quoted(parser.value(set.Lattice)) + " is neither square nor hex");
+    options.Lattice = *lattice;
+    const auto [defaultCols, defaultRows] = DefaultLatticeSize(options.Lattice);
+    options.Cols = parser.isSet(set.Cols) ? Integer(parser, set.Cols) : defaultCols;
     if (options.Cols < 1)
         Refuse(set.Cols, Quoted(parser.value(set.Cols)) + " is below 1");
-    options.Rows = Integer(parser, set.Rows);
+    options.Rows = parser.isSet(set.Rows) ? Integer(parser, set.Rows) : defaultRows;
     if (options.Rows < 1)
         Refuse(set.Rows, Quoted(parser.value(set.Rows)) + " is below 1");
+    if (options.Lattice == TLatticeKind::Hex && options.Rows % 2 != 0)
+        Refuse(set.Rows, Quoted(parser.value(set.Rows)) +
+                             " is odd, but the rows of --lattice hex close into a torus only in "
+                             "an even number");
     options.Betas = Values(parser, set.Beta);
     options.Alphas = Values(parser, set.Alpha);
     options.Steps = Integer(parser, set.Steps);

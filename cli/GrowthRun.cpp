@@ -7,8 +7,9 @@
 #include <utility>
 
 TGrowthRun::TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-                       std::int32_t steps, int threads)
-    : cols_(cols), rows_(rows), beta_(beta), alpha_(alpha), steps_(steps), threads_(threads) {}
+                       std::int32_t steps, int threads, TLatticeKind kind)
+    : cols_(cols), rows_(rows), beta_(beta), alpha_(alpha), steps_(steps), threads_(threads),
+      kind_(kind) {}
 
 void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {
     frameEvery_ = every;
@@ -35,7 +36,7 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     const VapourReader readBackground = [background] { return background; };
     const VapourReader readSupply = [supply] { return supply; };
 
-    model_ = std::make_unique<TGrowthModel>(cols_, rows_, TLatticeKind::Square, threads_);
+    model_ = std::make_unique<TGrowthModel>(cols_, rows_, kind_, threads_);
     model_->ResetGrid(readBackground);
     // Counted as done, so that the last step ends the loop whatever its number.
     for (std::int32_t done = 0; done < steps_; ++done) {

@@ -31,7 +31,7 @@ public:
     using FrameSink = std::function<bool(const QImage& picture)>;
 
     TGrowthRun(std::int32_t cols, std::int32_t rows, long double beta, long double alpha,
-               std::int32_t steps, int threads = 1);
+               std::int32_t steps, int threads = 1, TLatticeKind kind = TLatticeKind::Square);
 
     // Asks for the frames of a movie; every is 1 or more.
     void SetFrames(std::int32_t every, FrameSink onFrame);
@@ -59,6 +59,7 @@ private:
     std::int32_t frameEvery_ = 0;
     FrameSink onFrame_;
     int threads_;
+    TLatticeKind kind_;
     std::unique_ptr<TGrowthModel> model_;
     std::optional<TCanvas> canvas_;
     QImage picture_;

@@ -22,9 +22,6 @@ using TBytes = std::optional<std::uint64_t>;
 
 // The lattice as the model states it.
 constexpr std::uint64_t LatticeBytesPerCell = TGrowthModel::BytesPerCell;
-// One 4 x 4 block of 8-bit grey; a run holds the canvas and its picture at once while it draws.
-constexpr std::uint64_t PictureBytesPerCell = static_cast<std::uint64_t>(CellPitch) * CellPitch;
-constexpr std::uint64_t DrawingBytesPerCell = 2 * PictureBytesPerCell;
 // Shrinking a picture to its tile goes through a 32-bit copy of it and a 32-bit tile, which is
 // made grey once the copy is gone.
 constexpr std::uint64_t TilingBytesPerPicturePixel = 4;
@@ -77,14 +74,23 @@ TBytes Cells(std::int32_t cols, std::int32_t rows) {
     return Multiply(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
 }
 
+// The picture in 8-bit grey, its size set by the lattice's kind.
+TBytes PictureBytes(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
+    return Multiply(TBytes(static_cast<std::uint64_t>(geometry.Width(cols, rows))),
+                    TBytes(static_cast<std::uint64_t>(geometry.Height(rows))));
+}
+
 // A movie keeps the frame before the one it stores; a GIF's sides are at most 65535 pixels, so
 // larger lattices never get that far.
 TBytes MovieBytes(const TRunnerOptions& options) {
     const bool movies = options.SweepMovies || !options.GifPath.isEmpty();
-    if (!movies || options.Cols > TGifMovie::MaxSide / CellPitch ||
-        options.Rows > TGifMovie::MaxSide / CellPitch)
+    const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
+    const std::int64_t width = geometry.Width(options.Cols, options.Rows);
+    const std::int64_t height = geometry.Height(options.Rows);
+    if (!movies || width > TGifMovie::MaxSide || height > TGifMovie::MaxSide)
         return 0;
-    return TGifMovie::MemoryNeed(options.Cols * CellPitch, options.Rows * CellPitch);
+    return TGifMovie::MemoryNeed(static_cast<int>(width), static_cast<int>(height));
 }
 
 // What one process of a sweep (or one part of it) needs: a fixed part, what each run keeps to the
@@ -102,7 +108,7 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     TSweepNeed need;
     need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
     const TBytes cells = Cells(options.Cols, options.Rows);
-    const TBytes picture = Multiply(cells, TBytes(PictureBytesPerCell));
+    const TBytes picture = PictureBytes(options.Lattice, options.Cols, options.Rows);
     const TBytes lattice = MemoryBudget::RunBytes(options.Cols, options.Rows, false);
     // A run draws its picture (the canvas and the picture at once), then, in a whole sweep whose
     // sheet is drawn, shrinks it to its tile; a tile of the picture's own size is the picture,
@@ -116,7 +122,9 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
             tile = picture;
             drawing = picture;
             const QSize size = sheet.TileSize();
-            if (size != QSize(CellPitch * options.Cols, CellPitch * options.Rows)) {
+            const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
+            if (size != QSize(static_cast<int>(geometry.Width(options.Cols, options.Rows)),
+                              static_cast<int>(geometry.Height(options.Rows)))) {
                 tile = static_cast<std::uint64_t>(size.width()) *
                        static_cast<std::uint64_t>(size.height());
                 const TBytes tiling =
@@ -144,12 +152,14 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     return need;
 }
 
-void CheckPictureSides(const std::string& what, std::int32_t cols, std::int32_t rows) {
+void CheckPictureSides(const std::string& what, TLatticeKind kind, std::int32_t cols,
+                       std::int32_t rows) {
     // The picture's sides are pixel counts in a signed 32-bit int.
-    constexpr std::int64_t maxSide = std::numeric_limits<std::int32_t>::max() / CellPitch;
-    if (cols > maxSide || rows > maxSide)
-        throw EUsageError(what + ": the picture would be wider than " +
-                          std::to_string(maxSide * CellPitch) + " pixels");
+    constexpr std::int64_t maxSide = std::numeric_limits<std::int32_t>::max();
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
+    if (geometry.Width(cols, rows) > maxSide || geometry.Height(rows) > maxSide)
+        throw EUsageError(what + ": the picture would be wider than " + std::to_string(maxSide) +
+                          " pixels");
 }
 
 std::optional<std::uint64_t> Number(const std::string& text) {
@@ -172,9 +182,11 @@ std::optional<std::string> ReadFile(const std::string& path) {
 } // namespace
 
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
-                                                    bool withPicture) {
-    const std::uint64_t perCell = LatticeBytesPerCell + (withPicture ? DrawingBytesPerCell : 0);
-    return Multiply(Cells(cols, rows), TBytes(perCell));
+                                                    bool withPicture, TLatticeKind kind) {
+    const TBytes lattice = Multiply(Cells(cols, rows), TBytes(LatticeBytesPerCell));
+    // A run holds the canvas and its picture at once while it draws.
+    return withPicture ? Add(lattice, Multiply(PictureBytes(kind, cols, rows), TBytes(2)))
+                       : lattice;
 }
 
 std::uint64_t MemoryBudget::AvailableBytes(
@@ -245,7 +257,8 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
                    Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
     const bool withPicture = !options.PngPath.isEmpty() || !options.GifPath.isEmpty();
-    return Add(Add(TBytes(ProcessBytes), RunBytes(options.Cols, options.Rows, withPicture)),
+    return Add(Add(TBytes(ProcessBytes),
+                   RunBytes(options.Cols, options.Rows, withPicture, options.Lattice)),
                MovieBytes(options));
 }
 
@@ -253,7 +266,7 @@ void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes
     const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
     const std::string what = Lattice(options.Cols, options.Rows);
     if (sweep || !options.PngPath.isEmpty() || !options.GifPath.isEmpty())
-        CheckPictureSides(what, options.Cols, options.Rows);
+        CheckPictureSides(what, options.Lattice, options.Cols, options.Rows);
     if (sweep && options.Jobs > MostJobs)
         throw EUsageError("--jobs: '" + std::to_string(options.Jobs) + "' is more than the " +
                           std::to_string(MostJobs) + " processors any machine has");
@@ -284,7 +297,7 @@ int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitByte
 
 void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) {
     const std::string what = Lattice(plan.Cols, plan.Rows);
-    CheckPictureSides(what, plan.Cols, plan.Rows);
+    CheckPictureSides(what, plan.Lattice, plan.Cols, plan.Rows);
     const TBytes cells = Cells(plan.Cols, plan.Rows);
     const TBytes runs = plan.RunCount();
     const TBytes steps = static_cast<std::uint64_t>(plan.Steps);
@@ -292,11 +305,11 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
     // picture at a time is read and shrunk.
     const TBytes perRun =
         Add(Add(Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes(200))),
-                Multiply(cells, TBytes(PictureBytesPerCell))),
+                PictureBytes(plan.Lattice, plan.Cols, plan.Rows)),
             TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
-    const TBytes bytes =
-        Add(Add(TBytes(SweepProcessBytes), Multiply(runs, perRun)),
-            Multiply(cells, TBytes(PictureBytesPerCell * (1 + TilingBytesPerPicturePixel))));
+    const TBytes bytes = Add(Add(TBytes(SweepProcessBytes), Multiply(runs, perRun)),
+                             Multiply(PictureBytes(plan.Lattice, plan.Cols, plan.Rows),
+                                      TBytes(1 + TilingBytesPerPicturePixel)));
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)

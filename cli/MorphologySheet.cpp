@@ -55,8 +55,9 @@ QFont SheetFont(int pixelSize, bool bold) {
 } // namespace
 
 TMorphologySheet::TMorphologySheet(const TSweepPlan& plan) : plan_(plan) {
-    const long long pw = static_cast<long long>(CellPitch) * plan.Cols;
-    const long long ph = static_cast<long long>(CellPitch) * plan.Rows;
+    const TPictureGeometry geometry = PictureGeometryOf(plan.Lattice);
+    const long long pw = geometry.Width(plan.Cols, plan.Rows);
+    const long long ph = geometry.Height(plan.Rows);
     const auto columns = static_cast<long long>(plan.Alphas.size());
     const auto rows = static_cast<long long>(plan.Betas.size());
     const long long widthPerTile = (Budget - 2 * Margin - (columns - 1) * Gap) / columns;

@@ -88,6 +88,12 @@ std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, ch
     return application;
 }
 
+// A movie's sides, which the command line has checked to fit a GIF.
+QSize PictureSize(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
+    return {static_cast<int>(geometry.Width(cols, rows)), static_cast<int>(geometry.Height(rows))};
+}
+
 TGifMovie::ByteSink GifSink(TOutputFile& file) {
     return [&file](const char* bytes, std::size_t size) { return file.Write(bytes, size); };
 }
@@ -118,11 +124,12 @@ int RunSingle(const TRunnerOptions& options) {
     curve.Write(QByteArrayLiteral("step,developed\n"));
     TProgress progress("steps", options.Steps, stderr, TProgress::StandardErrorIsTerminal());
     TGrowthRun run(options.Cols, options.Rows, options.Betas.front().Value,
-                   options.Alphas.front().Value, options.Steps, options.Threads);
+                   options.Alphas.front().Value, options.Steps, options.Threads, options.Lattice);
     std::unique_ptr<TGifMovie> movie;
     if (gif) {
-        movie = std::make_unique<TGifMovie>(GifSink(*gif), options.Cols * CellPitch,
-                                            options.Rows * CellPitch, options.FrameDelay);
+        const QSize size = PictureSize(options.Lattice, options.Cols, options.Rows);
+        movie = std::make_unique<TGifMovie>(GifSink(*gif), size.width(), size.height(),
+                                            options.FrameDelay);
         run.SetFrames(options.FrameEvery, [&movie](const QImage& picture) {
             return movie->AddFrame(picture.constBits(), picture.bytesPerLine());
         });
@@ -279,8 +286,9 @@ int RunSweep(const TRunnerOptions& options) {
         slot.File = std::make_unique<TOutputFile>(dir.filePath(plan.MovieName(run)));
         if (!slot.File->Open())
             throw std::runtime_error(slot.File->Error());
-        slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), plan.Cols * CellPitch,
-                                                 plan.Rows * CellPitch, options.FrameDelay);
+        const QSize size = PictureSize(plan.Lattice, plan.Cols, plan.Rows);
+        slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), size.width(), size.height(),
+                                                 options.FrameDelay);
         growth.SetFrames(options.FrameEvery, [&slot](const QImage& picture) {
             return slot.Movie->AddFrame(picture.constBits(), picture.bytesPerLine());
         });

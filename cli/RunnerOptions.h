@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GrowthModel.h"
 #include "SweepValue.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ struct TRunnerOptions {
 
     TMode Mode = TMode::Single;
 
+    TLatticeKind Lattice = TLatticeKind::Square;
     std::int32_t Cols = 101;
     std::int32_t Rows = 101;
     std::vector<TSweepValue> Betas;

@@ -108,7 +108,10 @@ void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
     for (std::int32_t shard = 1; shard <= shards; ++shard)
         shardRead[static_cast<std::size_t>(shard - 1)] = ReadShard(shard, developed);
 
-    const QSize pictureSize(CellPitch * plan_.Cols, CellPitch * plan_.Rows);
+    // The plan was read with its picture's sides checked to fit an int.
+    const TPictureGeometry geometry = PictureGeometryOf(plan_.Lattice);
+    const QSize pictureSize(static_cast<int>(geometry.Width(plan_.Cols, plan_.Rows)),
+                            static_cast<int>(geometry.Height(plan_.Rows)));
     curves_ = TSweepPlan::CurvesHeader();
     kept_.assign(plan_.RunCount(), QImage());
     for (std::size_t run = 0; run < plan_.RunCount(); ++run) {

@@ -34,7 +34,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
                 result.Outcome = TGrowthRun::TOutcome::Interrupted;
             } else {
                 TGrowthRun growth(plan_.Cols, plan_.Rows, plan_.Beta(run).Value,
-                                  plan_.Alpha(run).Value, plan_.Steps, threads_);
+                                  plan_.Alpha(run).Value, plan_.Steps, threads_, plan_.Lattice);
                 result.Developed.reserve(static_cast<std::size_t>(plan_.Steps));
                 if (prepare)
                     prepare(run, growth);

@@ -11,11 +11,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 TSweepPlan::TSweepPlan(const TRunnerOptions& options)
-    : Cols(options.Cols), Rows(options.Rows), Steps(options.Steps), Betas(options.Betas),
-      Alphas(options.Alphas), ShardCount(options.ShardCount) {}
+    : Lattice(options.Lattice), Cols(options.Cols), Rows(options.Rows), Steps(options.Steps),
+      Betas(options.Betas), Alphas(options.Alphas), ShardCount(options.ShardCount) {}
 
 bool TSweepPlan::InShard(std::size_t run, std::int32_t shard) const {
     return run % static_cast<std::size_t>(ShardCount) == static_cast<std::size_t>(shard - 1);
@@ -77,9 +78,13 @@ QByteArray TSweepPlan::Manifest() const {
             array.append(QString::fromStdString(value.Text));
         return array;
     };
-    const QJsonObject object{{"cols", Cols},           {"rows", Rows},
-                             {"steps", Steps},         {"beta", texts(Betas)},
-                             {"alpha", texts(Alphas)}, {"shards", ShardCount}};
+    const QJsonObject object{{"lattice", LatticeKindName(Lattice)},
+                             {"cols", Cols},
+                             {"rows", Rows},
+                             {"steps", Steps},
+                             {"beta", texts(Betas)},
+                             {"alpha", texts(Alphas)},
+                             {"shards", ShardCount}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -135,14 +140,27 @@ TSweepPlan TSweepPlan::ReadManifest(const QByteArray& text) {
         throw std::runtime_error("it is not a JSON object");
     const QJsonObject object = document.object();
     TSweepPlan plan;
+    // Sweeps from before the six-neighbour lattice name no lattice: theirs is square.
+    const QJsonValue lattice = object.value(QLatin1String("lattice"));
+    if (!lattice.isUndefined()) {
+        const std::optional<TLatticeKind> kind =
+            LatticeKindFromName(lattice.toString().toStdString());
+        if (!lattice.isString() || !kind)
+            throw std::runtime_error("its \"lattice\" is neither \"square\" nor \"hex\"");
+        plan.Lattice = *kind;
+    }
     plan.Cols = Whole(object, "cols", 1);
     plan.Rows = Whole(object, "rows", 1);
+    if (plan.Lattice == TLatticeKind::Hex && plan.Rows % 2 != 0)
+        throw std::runtime_error("its hex lattice has an odd number of rows");
     plan.Steps = Whole(object, "steps", 0);
     plan.Betas = Texts(object, "beta");
     plan.Alphas = Texts(object, "alpha");
     plan.ShardCount = Whole(object, "shards", 1);
     // The picture's sides are pixel counts in a signed 32-bit int.
-    if (plan.Cols > 2147483647 / CellPitch || plan.Rows > 2147483647 / CellPitch)
+    const TPictureGeometry geometry = PictureGeometryOf(plan.Lattice);
+    if (geometry.Width(plan.Cols, plan.Rows) > 2147483647 ||
+        geometry.Height(plan.Rows) > 2147483647)
         throw std::runtime_error("its lattice is too large for a picture");
     return plan;
 }
@@ -153,7 +171,7 @@ bool TSweepPlan::operator==(const TSweepPlan& other) const {
             a.begin(), a.end(), b.begin(), b.end(),
             [](const TSweepValue& x, const TSweepValue& y) { return x.Text == y.Text; });
     };
-    return Cols == other.Cols && Rows == other.Rows && Steps == other.Steps &&
-           ShardCount == other.ShardCount && sameTexts(Betas, other.Betas) &&
-           sameTexts(Alphas, other.Alphas);
+    return Lattice == other.Lattice && Cols == other.Cols && Rows == other.Rows &&
+           Steps == other.Steps && ShardCount == other.ShardCount &&
+           sameTexts(Betas, other.Betas) && sameTexts(Alphas, other.Alphas);
 }

@@ -17,6 +17,7 @@ public:
     TSweepPlan() = default;
     explicit TSweepPlan(const TRunnerOptions& options);
 
+    TLatticeKind Lattice = TLatticeKind::Square;
     std::int32_t Cols = 101;
     std::int32_t Rows = 101;
     std::int32_t Steps = 500;

@@ -52,6 +52,29 @@ constexpr TNeighbourhood SquareNeighbourhood() {
 
 constexpr TNeighbourhood Square = SquareNeighbourhood();
 
+// Odd rows sit half a cell to the right, so the neighbours above and below lie a column further
+// right on an odd row than on an even one.
+constexpr TNeighbourhood HexNeighbourhood() {
+    constexpr long double weight = 1.0L / 6;
+    TNeighbourhood n;
+    n.Count = 6;
+    n.ByParity[0] = {{{1, 0, weight},
+                      {-1, 0, weight},
+                      {0, -1, weight},
+                      {-1, -1, weight},
+                      {-1, 1, weight},
+                      {0, 1, weight}}};
+    n.ByParity[1] = {{{1, 0, weight},
+                      {-1, 0, weight},
+                      {1, -1, weight},
+                      {0, -1, weight},
+                      {0, 1, weight},
+                      {1, 1, weight}}};
+    return n;
+}
+
+constexpr TNeighbourhood Hex = HexNeighbourhood();
+
 // What diffusing one row found, by column: the first non-finite delta and free + delta (-1 for
 // none), and the largest exponent of free + delta.
 struct TRowFindings {
@@ -122,8 +145,30 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
 
 } // namespace
 
-const TNeighbourhood& NeighbourhoodOf(TLatticeKind /*kind*/) {
-    return Square;
+const TNeighbourhood& NeighbourhoodOf(TLatticeKind kind) {
+    return kind == TLatticeKind::Hex ? Hex : Square;
+}
+
+const char* LatticeKindName(TLatticeKind kind) {
+    return kind == TLatticeKind::Hex ? "hex" : "square";
+}
+
+std::optional<TLatticeKind> LatticeKindFromName(std::string_view name) {
+    if (name == "square")
+        return TLatticeKind::Square;
+    if (name == "hex")
+        return TLatticeKind::Hex;
+    return std::nullopt;
+}
+
+std::pair<std::int32_t, std::int32_t> DefaultLatticeSize(TLatticeKind kind) {
+    return kind == TLatticeKind::Hex ? std::pair{101, 116} : std::pair{101, 101};
+}
+
+TPictureGeometry PictureGeometryOf(TLatticeKind kind) {
+    if (kind == TLatticeKind::Hex)
+        return {8, 7, 4};
+    return {};
 }
 
 std::int32_t LatticeSizeFromPixels(std::int32_t pixels) {
@@ -183,12 +228,15 @@ TCell TCellRange::operator[](std::size_t index) const {
 TCell TGrowthModel::CellAt(std::size_t index) {
     const auto x = static_cast<std::int32_t>(index % static_cast<std::size_t>(cols_));
     const auto y = static_cast<std::int32_t>(index / static_cast<std::size_t>(cols_));
+    // The centre of the cell's block and half its width (its side on the square lattice).
+    const TPictureGeometry block = PictureGeometryOf(kind_);
+    const std::int32_t shift = (y & 1) != 0 ? block.OddRowShift : 0;
     return {vapour_[index],
             brightness_[index],
             state_[index],
-            CellPitch * x + CellPitch / 2,
-            CellPitch * y + CellPitch / 2,
-            CellPitch / 2,
+            block.BlockWidth * x + shift + block.BlockWidth / 2,
+            block.BlockHeight * y + block.BlockHeight / 2,
+            block.BlockWidth / 2,
             0};
 }
 
@@ -240,6 +288,10 @@ TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows, TLattic
     if (gridCols < 1 || gridRows < 1)
         throw std::invalid_argument("a lattice needs at least one column and one row, not " +
                                     std::to_string(gridCols) + " x " + std::to_string(gridRows));
+    if (kind == TLatticeKind::Hex && gridRows % 2 != 0)
+        throw std::invalid_argument("a hex lattice needs an even number of rows to close into a "
+                                    "torus, not " +
+                                    std::to_string(gridRows));
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
     vapour_.assign(n, 0.0L);
     delta_.assign(n, 0.0L);
@@ -502,10 +554,17 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
         }
         long double* d = &delta_[Index(0, y)];
         TRowFindings found;
-        if ((y & 1) == 0)
-            DiffuseRow<Square, 0>(f, d, cols_, found);
-        else
+        const bool odd = (y & 1) != 0;
+        if (kind_ == TLatticeKind::Hex) {
+            if (odd)
+                DiffuseRow<Hex, 1>(f, d, cols_, found);
+            else
+                DiffuseRow<Hex, 0>(f, d, cols_, found);
+        } else if (odd) {
             DiffuseRow<Square, 1>(f, d, cols_, found);
+        } else {
+            DiffuseRow<Square, 0>(f, d, cols_, found);
+        }
         const std::size_t first = Index(0, y);
         if (found.FirstDeltaOverflow >= 0 && report.FirstDeltaOverflow == None)
             report.FirstDeltaOverflow = first + static_cast<std::size_t>(found.FirstDeltaOverflow);
@@ -720,17 +779,24 @@ std::int32_t TGrowthModel::CountDeveloped() const {
 // ---- The picture
 
 void TGrowthModel::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
+    const TPictureGeometry geometry = PictureGeometryOf(kind_);
+    const auto width = static_cast<std::size_t>(PictureWidth());
+    const auto blockWidth = static_cast<std::size_t>(geometry.BlockWidth);
     ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
         for (std::int32_t y = firstRow; y < endRow; ++y) {
-            std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(CellPitch) * y * bytesPerLine;
+            std::uint8_t* line =
+                pixels + static_cast<std::ptrdiff_t>(geometry.BlockHeight) * y * bytesPerLine;
+            const auto shift = static_cast<std::size_t>((y & 1) != 0 ? geometry.OddRowShift : 0);
             const std::int32_t* grey = &brightness_[Index(0, y)];
-            for (std::int32_t x = 0; x < cols_; ++x) {
+            std::memset(line, 0, shift);
+            std::uint8_t* block = line + shift;
+            for (std::int32_t x = 0; x < cols_; ++x, block += blockWidth) {
                 const auto g = static_cast<std::uint8_t>(static_cast<std::uint32_t>(grey[x]));
-                std::memset(line + static_cast<std::ptrdiff_t>(CellPitch) * x, g, CellPitch);
+                std::memset(block, g, blockWidth);
             }
-            for (int row = 1; row < CellPitch; ++row)
-                std::memcpy(line + row * bytesPerLine, line,
-                            static_cast<std::size_t>(PictureWidth()));
+            std::memset(block, 0, static_cast<std::size_t>(line + width - block));
+            for (int row = 1; row < geometry.BlockHeight; ++row)
+                std::memcpy(line + row * bytesPerLine, line, width);
         }
     });
 }

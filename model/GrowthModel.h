@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,9 +51,40 @@ struct TNeighbourhood {
     std::array<std::array<TNeighbour, MaxNeighbours>, 2> ByParity{};
 };
 
-enum class TLatticeKind { Square };
+// Square: eight neighbours, orthogonal ones weighing 1/12 and diagonal ones 1/6. Hex: odd rows
+// sit half a cell to the right of even rows, and every cell has six neighbours of weight 1/6
+// (right, left, upper right, upper left, lower left, lower right); its row count must be even for
+// the rows to close into a torus.
+enum class TLatticeKind { Square, Hex };
 
 const TNeighbourhood& NeighbourhoodOf(TLatticeKind kind);
+
+// "square" and "hex", the names the runner and the Python module take.
+const char* LatticeKindName(TLatticeKind kind);
+std::optional<TLatticeKind> LatticeKindFromName(std::string_view name);
+
+// Columns and rows when none are given: 101 x 101, and for hex the even row count that makes the
+// picture closest to square, 101 x 116.
+std::pair<std::int32_t, std::int32_t> DefaultLatticeSize(TLatticeKind kind);
+
+// How a lattice is drawn: every cell one block of BlockWidth x BlockHeight pixels, the blocks of
+// odd rows OddRowShift pixels further right. Square: 4 x 4. Hex: 8 x 7 with odd rows 4 pixels to
+// the right, so rows lie 7/8 of a column apart, within 1.1% of the true sqrt(3)/2; the 4-pixel
+// strips that the shift leaves at the ends of the rows are black.
+struct TPictureGeometry {
+    std::int32_t BlockWidth = CellPitch;
+    std::int32_t BlockHeight = CellPitch;
+    std::int32_t OddRowShift = 0;
+
+    // Sides of a picture of cols x rows cells, in 64 bits since they may not fit an int.
+    std::int64_t Width(std::int32_t cols, std::int32_t rows) const {
+        return static_cast<std::int64_t>(BlockWidth) * cols + (rows > 1 ? OddRowShift : 0);
+    }
+    std::int64_t Height(std::int32_t rows) const {
+        return static_cast<std::int64_t>(BlockHeight) * rows;
+    }
+};
+TPictureGeometry PictureGeometryOf(TLatticeKind kind);
 
 // The grey a cell is drawn in after a growth step: 255 - R(Vapour x 25) when its State is 1,
 // otherwise R(Vapour x 125), R rounding halves to even. Not clamped: the 32-bit result wraps, and
@@ -110,7 +142,7 @@ public:
                                                    int threads);
 
     // Builds every cell: State 0, Vapour 0, Brightness 0. Throws std::invalid_argument when a
-    // dimension is below 1 or threads is below 1.
+    // dimension is below 1, threads is below 1, or a hex lattice has an odd number of rows.
     TGrowthModel(std::int32_t gridCols, std::int32_t gridRows,
                  TLatticeKind kind = TLatticeKind::Square, int threads = 1);
 
@@ -134,7 +166,7 @@ public:
     std::span<const std::uint8_t> States() const { return state_; }
     std::span<const std::int32_t> Brightnesses() const { return brightness_; }
 
-    // Neighbour k (0 to 7) of (x, y), each index wrapped on its own.
+    // Neighbour k (0 to 7, or 0 to 5 on hex) of (x, y), each index wrapped on its own.
     std::pair<std::int32_t, std::int32_t> Neighbour(std::int32_t x, std::int32_t y, int k) const;
 
     // Every cell back to not developed with the background vapour; then the centre cell is seeded
@@ -171,10 +203,15 @@ public:
     // Cells whose State is greater than 0.
     std::int32_t CountDeveloped() const;
 
-    // The picture: each cell a CellPitch x CellPitch block in the low 8 bits of its Brightness,
-    // written into a caller's 8-bit grey buffer of PictureWidth() x PictureHeight() pixels.
-    std::int32_t PictureWidth() const { return CellPitch * cols_; }
-    std::int32_t PictureHeight() const { return CellPitch * rows_; }
+    // The picture: each cell a block (PictureGeometryOf) in the low 8 bits of its Brightness,
+    // written into a caller's 8-bit grey buffer of PictureWidth() x PictureHeight() pixels. The
+    // sides must fit an int.
+    std::int32_t PictureWidth() const {
+        return static_cast<std::int32_t>(PictureGeometryOf(kind_).Width(cols_, rows_));
+    }
+    std::int32_t PictureHeight() const {
+        return static_cast<std::int32_t>(PictureGeometryOf(kind_).Height(rows_));
+    }
     void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const;
 
     static constexpr long double OrthogonalWeight = 1.0L / 12;

@@ -57,6 +57,7 @@ TEST(MovieProcess, EveryFrameIsThePictureOfTheRunStoppedThere) {
         {{"--cols", "5", "--rows", "8"}, 0, 2, {0}},
         {{"--cols", "21", "--rows", "17", "--alpha", "0.01"}, 40, 40, {40}},
         {{"--cols", "21", "--rows", "17", "--alpha", "0.01"}, 30, 100, {30}},
+        {{"--lattice", "hex", "--cols", "9", "--rows", "8", "--alpha", "0.01"}, 9, 4, {4, 8, 9}},
     };
     for (const TCase& c : cases) {
         const QStringList arguments = c.Run + QStringList{"--steps", QString::number(c.Steps),
