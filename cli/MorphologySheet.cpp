@@ -119,9 +119,13 @@ QImage TMorphologySheet::Render(const std::vector<QImage>& tiles) const {
     const int line = CaptionLine(captionPixels_);
     const int textWidth = sheet_.width() - 2 * static_cast<int>(Margin);
     painter.setFont(titleFont);
-    const QString title = QStringLiteral("rows: beta, columns: alpha; %1 x %2 cells, %3 steps")
+    // The six-neighbour lattice says so; the square one's title stays as it was.
+    const QString cells =
+        plan_.Lattice == TLatticeKind::Hex ? QStringLiteral("hex cells") : QStringLiteral("cells");
+    const QString title = QStringLiteral("rows: beta, columns: alpha; %1 x %2 %3, %4 steps")
                               .arg(plan_.Cols)
                               .arg(plan_.Rows)
+                              .arg(cells)
                               .arg(plan_.Steps);
     painter.drawText(QRect(Margin, Margin, textWidth, titleHeight - 8),
                      Qt::AlignLeft | Qt::AlignVCenter,
