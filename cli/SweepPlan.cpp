@@ -146,7 +146,7 @@ TSweepPlan TSweepPlan::ReadManifest(const QByteArray& text) {
         const std::optional<TLatticeKind> kind =
             LatticeKindFromName(lattice.toString().toStdString());
         if (!lattice.isString() || !kind)
-            throw std::runtime_error("its \"lattice\" is neither \"square\" nor \"hex\"");
+            throw std::runtime_error(R"(its "lattice" is neither "square" nor "hex")");
         plan.Lattice = *kind;
     }
     plan.Cols = Whole(object, "cols", 1);

@@ -14,6 +14,11 @@ namespace {
 
 using TPosition = std::pair<std::int32_t, std::int32_t>;
 
+std::size_t At(std::int32_t cols, std::int32_t x, std::int32_t y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+           static_cast<std::size_t>(x);
+}
+
 TEST(HexLattice, NeighboursInTheirFixedOrder) {
     const struct {
         std::int32_t Cols, Rows, X, Y;
@@ -113,7 +118,7 @@ TEST(HexLattice, SeedAtTheCentre) {
         model.ResetGrid([] { return 0.3L; });
         EXPECT_EQ(model.SeedCell(), (TPosition{c.X, c.Y}));
         EXPECT_EQ(model.CountDeveloped(), 1);
-        EXPECT_EQ(model.States()[static_cast<std::size_t>(c.Y * c.Cols + c.X)], 1);
+        EXPECT_EQ(model.States()[At(c.Cols, c.X, c.Y)], 1);
     }
 }
 
@@ -140,7 +145,7 @@ TEST(HexLattice, FrozenSetHasSixFoldSymmetry) {
     std::set<TPosition> frozen; // relative axial positions
     for (std::int32_t y = 0; y < rows; ++y)
         for (std::int32_t x = 0; x < cols; ++x)
-            if (model.States()[static_cast<std::size_t>(y * cols + x)] == 1) {
+            if (model.States()[At(cols, x, y)] == 1) {
                 // Far from every edge, so the wrap has played no part.
                 ASSERT_GT(x, 2);
                 ASSERT_LT(x, cols - 3);
@@ -156,7 +161,7 @@ TEST(HexLattice, FrozenSetHasSixFoldSymmetry) {
     }
     // The arms point along the rows: the cells on the seed's row freeze far out.
     const auto [fx, fy] = Offset(sq + 10, sr);
-    EXPECT_EQ(model.States()[static_cast<std::size_t>(fy * cols + fx)], 1);
+    EXPECT_EQ(model.States()[At(cols, fx, fy)], 1);
 }
 
 TEST(HexLattice, PictureShowsOffsetRowsOfBlocks) {
@@ -197,7 +202,8 @@ TEST(HexLattice, PictureShowsOffsetRowsOfBlocks) {
 }
 
 TEST(HexLattice, DefaultSizeGivesANearlySquarePicture) {
-    const auto [cols, rows] = DefaultLatticeSize(TLatticeKind::Hex);
+    const std::int32_t cols = DefaultLatticeSize(TLatticeKind::Hex).first;
+    const std::int32_t rows = DefaultLatticeSize(TLatticeKind::Hex).second;
     EXPECT_EQ(cols, 101);
     EXPECT_EQ(rows, 116);
     const TGrowthModel model(cols, rows, TLatticeKind::Hex);
