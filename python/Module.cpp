@@ -42,7 +42,8 @@ constexpr const char* LatticeDoc = R"(A lattice of cols x rows cells on a torus,
 Every cell holds the background vapour beta and is not frozen, except the seed at the centre
 (column round(cols / 2), row round(rows / 2), halves to even), which is frozen with vapour 1.
 beta is a str, numpy.longdouble or float, taken exactly (see help(frostbloom)).
-lattice is "square", each cell with eight neighbours. threads is the number of engine threads
+lattice is "square", each cell with eight neighbours, or "hex", each with six: odd rows sit half
+a cell to the right, and rows must be even. threads is the number of engine threads
 each tick is split over (default: all cores); the results do not depend on it.
 
 Ticks run without the GIL, so other Python threads go on meanwhile. Steps of one lattice from
@@ -84,10 +85,11 @@ with -1 after a failed run's last completed tick (and pictures, with picture=Tru
 pictures as the runs ended). Ctrl-C raises KeyboardInterrupt once the running ticks end.)";
 
 constexpr const char* PictureDoc =
-    R"(The lattice picture: a new uint8 array of shape (4 * rows, 4 * cols).
+    R"(The lattice picture: a new uint8 array, the same pixels as frostbloom-run --png writes.
 
-Each cell is a 4 x 4 block in the low 8 bits of its grey, the same pixels as frostbloom-run
---png writes: after the reset black with the white seed, after a tick 255 - round(25 x vapour)
+On the square lattice each cell is a 4 x 4 block, shape (4 * rows, 4 * cols); on the hex lattice
+an 8 x 7 block, odd rows 4 pixels to the right, shape (7 * rows, 8 * cols + 4). A cell shows the
+low 8 bits of its grey: after the reset black with the white seed, after a tick 255 - round(25 x vapour)
 for a frozen cell and round(125 x vapour) for another, halves to even, not clamped.)";
 
 // A name for a number argument in messages: its text, or what Python prints for it.
@@ -150,7 +152,8 @@ PYBIND11_MODULE(frostbloom, m) {
         .def("picture", &PictureArray, PictureDoc)
         .def_property_readonly("cols", &TPyLattice::Cols, "Number of columns.")
         .def_property_readonly("rows", &TPyLattice::Rows, "Number of rows.")
-        .def_property_readonly("lattice", &TPyLattice::Kind, "The kind of lattice: \"square\".")
+        .def_property_readonly("lattice", &TPyLattice::Kind,
+                               R"(The kind of lattice: "square" or "hex".)")
         .def_property_readonly("threads", &TPyLattice::Threads,
                                "Number of engine threads each tick is split over.")
         .def_property_readonly(

@@ -35,9 +35,15 @@ TLatticeKind TPyLattice::CheckedKind(std::int32_t cols, std::int32_t rows,
         throw py::value_error("rows: " + std::to_string(rows) + " is below 1");
     if (threads < 1)
         throw py::value_error("threads: " + std::to_string(threads) + " is below 1");
-    if (lattice == "square")
-        return TLatticeKind::Square;
-    throw py::value_error("lattice: '" + lattice + "' is not one of 'square'");
+    const std::optional<TLatticeKind> kind = LatticeKindFromName(lattice);
+    if (!kind)
+        throw py::value_error("lattice: '" + lattice + "' is not one of 'square', 'hex'");
+    // Odd rows sit half a cell to the right, so only an even row count closes into a torus.
+    if (*kind == TLatticeKind::Hex && rows % 2 != 0)
+        throw py::value_error("rows: " + std::to_string(rows) +
+                              " is odd; a hex lattice needs an "
+                              "even number of rows");
+    return *kind;
 }
 
 TPyLattice::TPyLattice(std::int32_t cols, std::int32_t rows, long double beta,

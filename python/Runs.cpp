@@ -66,21 +66,22 @@ py::object RunSweep(const std::vector<long double>& betas,
     const int jobCount = static_cast<int>(
         std::max<std::size_t>(1, std::min<std::size_t>(runCount, jobs.value_or(cores))));
     const int threadCount = threads.value_or(std::max(1, cores / jobCount));
-    TPyLattice::CheckedKind(cols, rows, lattice, threadCount); // once, before any thread starts
-
     py::array_t<std::int64_t> curves({static_cast<py::ssize_t>(betas.size()),
                                       static_cast<py::ssize_t>(alphas.size()),
                                       static_cast<py::ssize_t>(steps)});
     py::array_t<std::uint8_t> pictures;
     std::uint8_t* pictureData = nullptr;
-    const std::size_t pictureBytes = static_cast<std::size_t>(CellPitch) * CellPitch *
-                                     static_cast<std::size_t>(cols) *
-                                     static_cast<std::size_t>(rows);
+    // Checked once, before any thread starts.
+    const TPictureGeometry geometry =
+        PictureGeometryOf(TPyLattice::CheckedKind(cols, rows, lattice, threadCount));
+    const auto pictureWidth = static_cast<py::ssize_t>(geometry.Width(cols, rows));
+    const auto pictureHeight = static_cast<py::ssize_t>(geometry.Height(rows));
+    const std::size_t pictureBytes =
+        static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight);
     if (picture) {
         pictures = py::array_t<std::uint8_t>({static_cast<py::ssize_t>(betas.size()),
                                               static_cast<py::ssize_t>(alphas.size()),
-                                              static_cast<py::ssize_t>(CellPitch) * rows,
-                                              static_cast<py::ssize_t>(CellPitch) * cols});
+                                              pictureHeight, pictureWidth});
         pictureData = pictures.mutable_data();
     }
 

@@ -22,23 +22,25 @@ def runner_png(tmp_path, *args):
     return np.rint(pixels * 255).astype(np.uint8)
 
 
-@pytest.mark.parametrize("cols,rows,beta,alpha,steps", [
-    (101, 101, "0.3", "0.002", 0),  # the reset's picture
-    (101, 101, "0.3", "0.002", 60),
-    (13, 7, "0.5", "0.01", 25),
-    (5, 5, "0.3", "-0.2", 4),  # negative vapour wraps to light greys
+@pytest.mark.parametrize("lattice,cols,rows,beta,alpha,steps,shape", [
+    ("square", 101, 101, "0.3", "0.002", 0, (404, 404)),  # the reset's picture
+    ("square", 101, 101, "0.3", "0.002", 60, (404, 404)),
+    ("square", 13, 7, "0.5", "0.01", 25, (28, 52)),
+    ("square", 5, 5, "0.3", "-0.2", 4, (20, 20)),  # negative vapour wraps to light greys
+    ("hex", 101, 116, "0.3", "0.002", 0, (812, 812)),
+    ("hex", 21, 16, "0.35", "0.003", 40, (112, 172)),  # 8 x 7 blocks, odd rows 4 pixels right
 ])
-def test_picture_matches_runner_png(tmp_path, cols, rows, beta, alpha, steps):
-    expected = runner_png(tmp_path, "--cols", str(cols), "--rows", str(rows), "--beta", beta,
-                          "--alpha", alpha, "--steps", str(steps))
-    lattice = frostbloom.Lattice(cols=cols, rows=rows, beta=beta)
-    lattice.step(alpha=alpha, n=steps)
-    picture = lattice.picture()
-    assert picture.dtype == np.uint8 and picture.shape == (4 * rows, 4 * cols)
+def test_picture_matches_runner_png(tmp_path, lattice, cols, rows, beta, alpha, steps, shape):
+    expected = runner_png(tmp_path, "--lattice", lattice, "--cols", str(cols), "--rows", str(rows),
+                          "--beta", beta, "--alpha", alpha, "--steps", str(steps))
+    grown = frostbloom.Lattice(cols=cols, rows=rows, beta=beta, lattice=lattice)
+    grown.step(alpha=alpha, n=steps)
+    picture = grown.picture()
+    assert picture.dtype == np.uint8 and picture.shape == shape
     np.testing.assert_array_equal(picture, expected)
 
     curve, pictured = frostbloom.run(cols=cols, rows=rows, beta=beta, alpha=alpha, steps=steps,
-                                     picture=True)
+                                     lattice=lattice, picture=True)
     np.testing.assert_array_equal(pictured, expected)
     assert len(curve) == steps
 
@@ -84,15 +86,16 @@ def test_thread_count_changes_nothing(threads):
     np.testing.assert_array_equal(many.picture(), one.picture())
 
 
-def test_sweep_pictures_equal_single_runs():
+@pytest.mark.parametrize("lattice,rows,shape", [("square", 11, (44, 60)), ("hex", 12, (84, 124))])
+def test_sweep_pictures_equal_single_runs(lattice, rows, shape):
     betas, alphas = ["0.3", "0.4"], ["0.001", "0.003", "0.005"]
-    curves, pictures = frostbloom.sweep(betas, alphas, steps=30, cols=15, rows=11, jobs=2,
-                                        picture=True)
-    assert pictures.shape == (2, 3, 44, 60) and pictures.dtype == np.uint8
+    curves, pictures = frostbloom.sweep(betas, alphas, steps=30, cols=15, rows=rows, jobs=2,
+                                        lattice=lattice, picture=True)
+    assert pictures.shape == (2, 3, *shape) and pictures.dtype == np.uint8
     for i, beta in enumerate(betas):
         for j, alpha in enumerate(alphas):
-            curve, picture = frostbloom.run(cols=15, rows=11, beta=beta, alpha=alpha, steps=30,
-                                            picture=True)
+            curve, picture = frostbloom.run(cols=15, rows=rows, beta=beta, alpha=alpha, steps=30,
+                                            lattice=lattice, picture=True)
             np.testing.assert_array_equal(curves[i, j], curve)
             np.testing.assert_array_equal(pictures[i, j], picture)
 
@@ -102,3 +105,12 @@ def test_bad_thread_counts_are_refused():
         frostbloom.Lattice(threads=0)
     with pytest.raises(ValueError, match="^threads: -2 is below 1$"):
         frostbloom.sweep(["0.3"], ["0.002"], threads=-2)
+
+
+def test_bad_lattices_are_refused():
+    with pytest.raises(ValueError, match="^lattice: 'triangle' is not one of 'square', 'hex'$"):
+        frostbloom.Lattice(lattice="triangle")
+    with pytest.raises(ValueError, match="^rows: 101 is odd; a hex lattice needs an even number"):
+        frostbloom.Lattice(rows=101, lattice="hex")
+    with pytest.raises(ValueError, match="^rows: 7 is odd"):
+        frostbloom.sweep(["0.3"], ["0.002"], rows=7, lattice="hex")

@@ -39,6 +39,26 @@ def test_step_matches_runner(tmp_path, cols, rows, beta, alpha, steps):
     assert np.count_nonzero(lattice.frozen) == lattice.developed
 
 
+# The six-neighbour lattice: cols, rows, beta, alpha, steps
+HEX_CASES = [
+    (101, 116, "0.3", "0.002", 60),  # the default six-armed crystal
+    (1, 2, "0.3", "0.002", 5),  # every neighbour wraps onto the cell or its one partner
+    (3, 4, "0.35", "0.003", 12),
+    (23, 20, "0.4", "0.0015", 80),  # the crystal wraps round the edges
+]
+
+
+@pytest.mark.parametrize("cols,rows,beta,alpha,steps", HEX_CASES)
+def test_hex_step_matches_runner(tmp_path, cols, rows, beta, alpha, steps):
+    expected = run_runner(tmp_path, "--lattice", "hex", "--cols", str(cols), "--rows", str(rows),
+                          "--beta", beta, "--alpha", alpha, "--steps", str(steps))
+    assert expected.status == 0, expected.error
+    lattice = frostbloom.Lattice(cols=cols, rows=rows, beta=beta, lattice="hex")
+    np.testing.assert_array_equal(lattice.step(alpha=alpha, n=steps), expected.curve)
+    assert field_text(lattice.vapour) == expected.field_text
+    assert lattice.lattice == "hex"
+
+
 @pytest.mark.parametrize("cols,rows,beta,alpha,steps", CASES[:4])
 def test_run_matches_runner(tmp_path, cols, rows, beta, alpha, steps):
     expected = run_runner(tmp_path, "--cols", str(cols), "--rows", str(rows), "--beta", beta,
