@@ -107,7 +107,6 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     const auto shards = static_cast<std::uint64_t>(options.ShardCount);
     TSweepNeed need;
     need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
-    const TBytes cells = Cells(options.Cols, options.Rows);
     const TBytes picture = PictureBytes(options.Lattice, options.Cols, options.Rows);
     const TBytes lattice = MemoryBudget::RunBytes(options.Cols, options.Rows, false);
     // A run draws its picture (the canvas and the picture at once), then, in a whole sweep whose
@@ -298,7 +297,6 @@ int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitByte
 void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) {
     const std::string what = Lattice(plan.Cols, plan.Rows);
     CheckPictureSides(what, plan.Lattice, plan.Cols, plan.Rows);
-    const TBytes cells = Cells(plan.Cols, plan.Rows);
     const TBytes runs = plan.RunCount();
     const TBytes steps = static_cast<std::uint64_t>(plan.Steps);
     // Per run: its developed counts, its curve's text, its tile and a missing run's name; one
