@@ -7,9 +7,8 @@ QString SaveFileAtomically(const QString& path, const std::function<bool(QIODevi
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (!write(file)) {
-        QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("write failed");
+        QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                              : QStringLiteral("write failed");
         file.cancelWriting();
         return reason;
     }

@@ -49,7 +49,7 @@ def field_text(vapour):
 @pytest.fixture(scope="session")
 def peer():
     """The vectorised NumPy implementation under bench/, loaded as a module."""
-    spec = importlib.util.spec_from_file_location("numpy_peer", os.environ["FROSTBLOOM_PEER"])
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_spec = importlib.util.spec_from_file_location("numpy_peer", os.environ["FROSTBLOOM_PEER"])
+    module = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(module)
     return module
