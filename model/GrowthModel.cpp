@@ -75,11 +75,21 @@ constexpr TNeighbourhood HexNeighbourhood() {
 
 constexpr TNeighbourhood Hex = HexNeighbourhood();
 
-// What diffusing one row found, by column: the first non-finite delta and free + delta (-1 for
-// none), and the largest exponent of free + delta.
+// A bound on the exponents of values that compared below SmallMagnitude. The hot loops compare a
+// value just computed with this constant on the x87 stack: reading its bytes instead would go
+// through a store the load cannot take from the store buffer, a stall longer than the arithmetic
+// of a cell. Only the rare larger, infinite or NaN values have their bytes read.
+constexpr double SmallMagnitude = 0x1p54;
+constexpr std::uint16_t SmallExponentBound = 0x3FFF + 53;
+
+[[gnu::always_inline]] inline bool IsSmall(long double v) {
+    return std::fabs(v) < SmallMagnitude;
+}
+
+// What diffusing one row found: a bound on the exponents of free + delta, and whether a value
+// not below SmallMagnitude (an overflow among them) needs its bytes read.
 struct TRowFindings {
-    std::int32_t FirstDeltaOverflow = -1;
-    std::int32_t FirstFreeOverflow = -1;
+    bool AnyLarge = false;
     std::uint16_t MaxNextFreeExponent = 0;
 };
 
@@ -109,6 +119,9 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         const ExtendedBits mid(f[1][x]);
         return ExtendedBits(f[0][x]) == mid && ExtendedBits(f[2][x]) == mid;
     };
+    std::uint16_t quietExponent = 0;
+    bool anyWorked = false;
+    bool anyLarge = false;
     bool leftUniform = uniform(cols - 1);
     bool midUniform = uniform(0);
     for (std::int32_t x = 0; x < cols; ++x) {
@@ -124,7 +137,7 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         if (quiet) {
             std::memset(&d[x], 0, sizeof(long double));
             // free + (+0) keeps the exponent of free.
-            found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, centre.Exponent());
+            quietExponent = std::max(quietExponent, centre.Exponent());
             continue;
         }
         const long double c = f[1][x];
@@ -132,15 +145,14 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         const long double s =
             NeighbourSum<Hood, Parity>(f, column, c, std::make_index_sequence<Hood.Count>{});
         d[x] = s;
-        const long double nextFree = c + s;
-        const ExtendedBits deltaBits(d[x]);
-        const ExtendedBits nextBits(nextFree);
-        if (!deltaBits.IsFinite() && found.FirstDeltaOverflow < 0)
-            found.FirstDeltaOverflow = x;
-        if (!nextBits.IsFinite() && found.FirstFreeOverflow < 0)
-            found.FirstFreeOverflow = x;
-        found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, nextBits.Exponent());
+        // Inputs are finite, so an overflow in the delta or in free + delta leaves this infinite
+        // or NaN, which is not small either.
+        anyLarge |= !IsSmall(c + s);
+        anyWorked = true;
     }
+    found.AnyLarge = anyLarge;
+    found.MaxNextFreeExponent =
+        std::max(quietExponent, anyWorked ? SmallExponentBound : std::uint16_t{0});
 }
 
 } // namespace
@@ -276,7 +288,9 @@ std::optional<std::uint64_t> TGrowthModel::MemoryNeed(std::int32_t gridCols, std
         __builtin_mul_overflow(cells, std::uint64_t{BytesPerCell}, &cellBytes) ||
         __builtin_mul_overflow(workers, 3 * sizeof(long double) * cols, &bufferBytes) ||
         __builtin_add_overflow(cellBytes, bufferBytes, &total) ||
-        __builtin_add_overflow(total, rows + workers * sizeof(TChunkReport) + sizeof(TGrowthModel),
+        __builtin_add_overflow(total,
+                               rows + workers * sizeof(TChunkReport) + sizeof(TGrowthModel) +
+                                   LatticeArrays * TLatticeBlock::MostSlack,
                                &total))
         return std::nullopt;
     return total;
@@ -293,11 +307,11 @@ TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows, TLattic
                                     "torus, not " +
                                     std::to_string(gridRows));
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
-    vapour_.assign(n, 0.0L);
-    delta_.assign(n, 0.0L);
-    brightness_.assign(n, 0);
-    state_.assign(n, 0);
-    receptive_.assign(n, 0);
+    vapour_ = {n, 0};
+    delta_ = {n, 1};
+    brightness_ = {n, 2};
+    state_ = {n, 3};
+    receptive_ = {n, 4};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
     SetThreads(threads);
 }
@@ -535,23 +549,38 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
         return;
     }
     const auto cols = static_cast<std::size_t>(cols_);
+    // The diffusing parts of a row are its vapour itself, except on a row with receptive cells,
+    // whose diffusing parts are copied with those cells at 0. The worker keeps its last three
+    // copies, so each such row is copied once in the pass.
     long double* buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * 3 * cols];
+    std::int32_t copied[3] = {-1, -1, -1}; // the row each buffer holds
+    const auto diffusingRow = [&](std::int32_t row, const std::int32_t (&wanted)[3]) {
+        const std::size_t first = Index(0, row);
+        if (!rowReceptive_[static_cast<std::size_t>(row)])
+            return static_cast<const long double*>(&vapour_[first]);
+        int slot = 0;
+        while (slot < 3 && copied[slot] != row)
+            ++slot;
+        if (slot < 3)
+            return static_cast<const long double*>(&buffers[slot * cols]);
+        // A buffer whose row is not one of the three rows wanted now.
+        slot = 0;
+        while (copied[slot] == wanted[0] || copied[slot] == wanted[1] || copied[slot] == wanted[2])
+            ++slot;
+        long double* copy = &buffers[static_cast<std::size_t>(slot) * cols];
+        // Moved as bytes: an 80-bit load and store on the x87 stack is several times slower.
+        std::memcpy(copy, &vapour_[first], cols * sizeof(long double));
+        const std::uint8_t* receptive = &receptive_[first];
+        for (std::size_t x = 0; x < cols; ++x)
+            if (receptive[x])
+                std::memset(&copy[x], 0, sizeof(long double));
+        copied[slot] = row;
+        return static_cast<const long double*>(copy);
+    };
     for (std::int32_t y = firstRow; y < endRow; ++y) {
-        // The diffusing parts of rows y - 1, y and y + 1: the vapour itself, except on a row with
-        // receptive cells, whose diffusing part is copied with those cells at 0.
         const std::int32_t rowAt[3] = {WrapRow(y - 1), y, WrapRow(y + 1)};
-        const long double* f[3] = {};
-        for (int r = 0; r < 3; ++r) {
-            const std::size_t first = Index(0, rowAt[r]);
-            f[r] = &vapour_[first];
-            if (!rowReceptive_[static_cast<std::size_t>(rowAt[r])])
-                continue;
-            long double* copy = &buffers[static_cast<std::size_t>(r) * cols];
-            const std::uint8_t* receptive = &receptive_[first];
-            for (std::size_t x = 0; x < cols; ++x)
-                copy[x] = receptive[x] ? 0.0L : f[r][x];
-            f[r] = copy;
-        }
+        const long double* f[3] = {diffusingRow(rowAt[0], rowAt), diffusingRow(rowAt[1], rowAt),
+                                   diffusingRow(rowAt[2], rowAt)};
         long double* d = &delta_[Index(0, y)];
         TRowFindings found;
         const bool odd = (y & 1) != 0;
@@ -565,13 +594,21 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
         } else {
             DiffuseRow<Square, 0>(f, d, cols_, found);
         }
-        const std::size_t first = Index(0, y);
-        if (found.FirstDeltaOverflow >= 0 && report.FirstDeltaOverflow == None)
-            report.FirstDeltaOverflow = first + static_cast<std::size_t>(found.FirstDeltaOverflow);
-        if (found.FirstFreeOverflow >= 0 && report.FirstFreeOverflow == None)
-            report.FirstFreeOverflow = first + static_cast<std::size_t>(found.FirstFreeOverflow);
         report.MaxNextFreeExponent =
             std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
+        if (!found.AnyLarge)
+            continue;
+        // Rare: the exponents of free + delta, and the columns where the delta and free + delta
+        // first overflowed.
+        for (std::int32_t x = 0; x < cols_; ++x) {
+            const std::size_t i = Index(x, y);
+            const ExtendedBits next(f[1][x] + delta_[i]);
+            if (report.FirstDeltaOverflow == None && !ExtendedBits(delta_[i]).IsFinite())
+                report.FirstDeltaOverflow = i;
+            if (report.FirstFreeOverflow == None && !next.IsFinite())
+                report.FirstFreeOverflow = i;
+            report.MaxNextFreeExponent = std::max(report.MaxNextFreeExponent, next.Exponent());
+        }
     }
 }
 
@@ -638,14 +675,16 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
     // the cells as they are.
     const bool greysCurrent = WithGrey && greysCurrent_ && greyViews_ == writableViews_;
     std::int32_t developed = 0;
-    for (std::size_t i = first; i < end; ++i) {
+    std::uint16_t maxExponent = 0;
+    std::size_t i = first;
+    for (; i < end; ++i) {
         long double& vapour = vapour_[i];
         const ExtendedBits bits(vapour);
         if (!receptive_[i] && bits.IsFinite() && ExtendedBits(delta_[i]).IsPositiveZero()) {
             // (free + 0) + 0 is free itself, but for the sign of a zero, which no grey sees.
             if (bits.IsNegativeZero())
                 vapour = 0;
-            report.MaxVapourExponent = std::max(report.MaxVapourExponent, bits.Exponent());
+            maxExponent = std::max(maxExponent, bits.Exponent());
             const bool freezes = state_[i] != 1 && vapour >= 1;
             if (freezes)
                 state_[i] = 1;
@@ -663,13 +702,15 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
         if (receptive && bound > 0)
             bound = supply_ + bound;
         const long double next = nextFree + bound;
-        const ExtendedBits nextBits(next);
-        if (!nextBits.IsFinite()) {
-            report.FirstFailure = i;
-            return;
+        if (IsSmall(next)) {
+            maxExponent = std::max(maxExponent, SmallExponentBound);
+        } else {
+            const ExtendedBits nextBits(next);
+            if (!nextBits.IsFinite())
+                break; // overflowed: this cell stays as it was
+            maxExponent = std::max(maxExponent, nextBits.Exponent());
         }
         vapour = next;
-        report.MaxVapourExponent = std::max(report.MaxVapourExponent, nextBits.Exponent());
         if (next >= 1)
             state_[i] = 1;
         if constexpr (WithGrey) {
@@ -677,7 +718,10 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
             brightness_[i] = SafeGrey(state_[i], vapour);
         }
     }
+    if (i < end)
+        report.FirstFailure = i;
     report.Developed = developed;
+    report.MaxVapourExponent = maxExponent;
 }
 
 std::int32_t TGrowthModel::FreezeAndGreyPass() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatticeArray.h"
 #include "cell_P.h"
 
 #include <array>
@@ -233,6 +234,9 @@ private:
         std::int32_t Developed = 0;
     };
 
+    // vapour_, delta_, brightness_, state_ and receptive_.
+    static constexpr std::size_t LatticeArrays = 5;
+
     std::size_t Index(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_) +
                static_cast<std::size_t>(x);
@@ -264,11 +268,12 @@ private:
     TLatticeKind kind_;
     int threads_ = 1;
 
-    std::vector<long double> vapour_;
-    std::vector<long double> delta_;
-    std::vector<std::int32_t> brightness_;
-    std::vector<std::uint8_t> state_;
-    std::vector<std::uint8_t> receptive_;
+    // The lattices, each in a slot of its own (TLatticeBlock).
+    TLatticeArray<long double> vapour_;
+    TLatticeArray<long double> delta_;
+    TLatticeArray<std::int32_t> brightness_;
+    TLatticeArray<std::uint8_t> state_;
+    TLatticeArray<std::uint8_t> receptive_;
     std::vector<std::uint8_t> rowReceptive_; // per row: any receptive cell
     std::vector<long double> rowBuffers_;    // per worker: three rows of diffusing parts
     std::vector<TChunkReport> reports_;

@@ -1,0 +1,55 @@
+#include "LatticeArray.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr std::size_t PageBytes = 4096;
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+// Below this a block comes from the heap: a mapping of its own would cost more than it saves.
+constexpr std::size_t MappedFrom = std::size_t{1} << 20;
+// Offsets of the slots within a page: cache-line multiples, far apart.
+constexpr std::size_t SlotStride = 17 * 64;
+
+std::uintptr_t RoundUp(std::uintptr_t value, std::size_t to) {
+    return (value + to - 1) / to * to;
+}
+
+} // namespace
+
+TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
+    const std::size_t offset = slot * SlotStride % PageBytes;
+    if (bytes < MappedFrom) {
+        length_ = bytes + offset + PageBytes;
+        base_ = std::calloc(length_, 1);
+        if (base_ == nullptr)
+            throw std::bad_alloc();
+        data_ = reinterpret_cast<void*>(
+            RoundUp(reinterpret_cast<std::uintptr_t>(base_), PageBytes) + offset);
+        return;
+    }
+    // Room to start on a 2 MiB boundary; the pages never touched take no memory.
+    length_ = bytes + offset + HugePageBytes;
+    base_ = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) {
+        base_ = nullptr;
+        throw std::bad_alloc();
+    }
+    mapped_ = true;
+    const std::uintptr_t aligned =
+        RoundUp(reinterpret_cast<std::uintptr_t>(base_), HugePageBytes);
+    // Only advice: without huge pages the block works the same.
+    madvise(reinterpret_cast<void*>(aligned), bytes + offset, MADV_HUGEPAGE);
+    data_ = reinterpret_cast<void*>(aligned + offset);
+}
+
+TLatticeBlock::~TLatticeBlock() {
+    if (mapped_)
+        munmap(base_, length_);
+    else
+        std::free(base_);
+}
