@@ -26,11 +26,17 @@ struct ExtendedBits {
     bool operator==(const ExtendedBits&) const = default;
     bool IsPositiveZero() const { return (significand | signAndExponent) == 0; }
     bool IsNegativeZero() const { return significand == 0 && signAndExponent == 0x8000u; }
+    // Greater than zero.
+    bool IsPositive() const { return signAndExponent < 0x8000u && !IsPositiveZero(); }
     std::uint16_t Exponent() const { return signAndExponent & 0x7FFFu; }
     bool IsFinite() const { return Exponent() != 0x7FFFu; }
+    // Finite, positive and at least 1.
+    bool IsAtLeastOne() const { return signAndExponent >= 0x3FFFu && signAndExponent < 0x7FFFu; }
 };
 
-std::uint16_t ExponentOf(const long double& v) {
+// Not inlined where a hot loop calls it for a rare value: reading the bytes of a value needs it
+// stored first, which should not weigh on the loop.
+[[gnu::noinline]] std::uint16_t ExponentOf(long double v) {
     return ExtendedBits(v).Exponent();
 }
 
@@ -105,16 +111,15 @@ template <const TNeighbourhood& Hood, std::size_t Parity, std::size_t... K>
     return s;
 }
 
-// The diffusion increments of one row from the diffusing parts of rows y - 1, y and y + 1, each
-// neighbour's term in the table's order, one rounding per operation. The table is a template
-// argument, so that every offset and weight is a constant in the loop. Needs at least three
-// columns and two rows, where no neighbour is the cell itself.
+// The diffusion increments of cells from to to (not included) of one row, from the diffusing
+// parts of rows y - 1, y and y + 1, each neighbour's term in the table's order, one rounding per
+// operation. The table is a template argument, so that every offset and weight is a constant in
+// the loop. Needs at least three columns and two rows, where no neighbour is the cell itself.
 template <const TNeighbourhood& Hood, std::size_t Parity>
-void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
-                TRowFindings& found) {
+void DiffuseCells(const long double* const (&f)[3], long double* d, std::int32_t cols,
+                  std::int32_t from, std::int32_t to, TRowFindings& found) {
     // A column is uniform when its three diffusing parts are the same bits. Where three
-    // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0;
-    // far from the crystal most of the lattice is like that.
+    // neighbouring uniform columns agree, every difference is exactly +0, so the delta is +0.
     const auto uniform = [&](std::int32_t x) {
         const ExtendedBits mid(f[1][x]);
         return ExtendedBits(f[0][x]) == mid && ExtendedBits(f[2][x]) == mid;
@@ -122,9 +127,9 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
     std::uint16_t quietExponent = 0;
     bool anyWorked = false;
     bool anyLarge = false;
-    bool leftUniform = uniform(cols - 1);
-    bool midUniform = uniform(0);
-    for (std::int32_t x = 0; x < cols; ++x) {
+    bool leftUniform = uniform(from == 0 ? cols - 1 : from - 1);
+    bool midUniform = uniform(from);
+    for (std::int32_t x = from; x < to; ++x) {
         const std::int32_t xm = x == 0 ? cols - 1 : x - 1;
         const std::int32_t xp = x == cols - 1 ? 0 : x + 1;
         const bool rightUniform = uniform(xp);
@@ -150,9 +155,81 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         anyLarge |= !IsSmall(c + s);
         anyWorked = true;
     }
-    found.AnyLarge = anyLarge;
+    found.AnyLarge |= anyLarge;
     found.MaxNextFreeExponent =
-        std::max(quietExponent, anyWorked ? SmallExponentBound : std::uint16_t{0});
+        std::max({found.MaxNextFreeExponent, quietExponent,
+                  anyWorked ? SmallExponentBound : std::uint16_t{0}});
+}
+
+// The diffusion increments of one row. Far from the crystal the three rows hold one value, bit
+// for bit, over long runs of columns: there every difference is exactly +0 and so is the delta,
+// set without looking at each cell.
+template <const TNeighbourhood& Hood, std::size_t Parity>
+void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
+                TRowFindings& found) {
+    const ExtendedBits reference(f[1][0]);
+    const auto differs = [&](std::int32_t x) {
+        return !(ExtendedBits(f[0][x]) == reference && ExtendedBits(f[1][x]) == reference &&
+                 ExtendedBits(f[2][x]) == reference);
+    };
+    if (!reference.IsFinite()) {
+        DiffuseCells<Hood, Parity>(f, d, cols, 0, cols, found);
+        return;
+    }
+    // Columns first to last hold every value that differs from the reference.
+    std::int32_t first = 0;
+    while (first < cols && !differs(first))
+        ++first;
+    std::int32_t last = cols - 1;
+    while (last > first && !differs(last))
+        --last;
+    // The cells next to that span or on it, and the two end cells, whose neighbours wrap
+    // around to the other end, are worked out one by one; the others see the reference only.
+    const std::int32_t from = std::max(first - 1, 1);
+    const std::int32_t to = std::min(last + 2, cols - 1);
+    const auto quiet = [&](std::int32_t begin, std::int32_t end) {
+        if (begin >= end)
+            return;
+        std::memset(&d[begin], 0, static_cast<std::size_t>(end - begin) * sizeof(long double));
+        found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, reference.Exponent());
+    };
+    DiffuseCells<Hood, Parity>(f, d, cols, 0, 1, found);
+    if (from < to) {
+        quiet(1, from);
+        DiffuseCells<Hood, Parity>(f, d, cols, from, to, found);
+        quiet(to, cols - 1);
+    } else {
+        quiet(1, cols - 1);
+    }
+    DiffuseCells<Hood, Parity>(f, d, cols, cols - 1, cols, found);
+}
+
+// Marks the receptive cells of the middle row of three State rows: a cell is receptive when it
+// is frozen or a neighbour is. States are never negative, so the neighbours' sum is positive when
+// any of them is set. Returns whether any cell is receptive. On a lattice one or two cells wide a
+// neighbour position may be the cell itself, and counts as such.
+template <const TNeighbourhood& Hood, std::size_t Parity, std::size_t... K>
+[[gnu::always_inline]] inline std::uint8_t AnyNeighbourSet(const std::uint8_t* const (&s)[3],
+                                                           const std::int32_t (&column)[3],
+                                                           std::index_sequence<K...>) {
+    constexpr auto& offsets = Hood.ByParity[Parity];
+    return (s[offsets[K].Dy + 1][column[offsets[K].Dx + 1]] | ...);
+}
+
+template <const TNeighbourhood& Hood, std::size_t Parity>
+std::uint8_t ClassifyRow(const std::uint8_t* const (&s)[3], std::uint8_t* receptive,
+                         std::int32_t cols) {
+    std::uint8_t any = 0;
+    for (std::int32_t x = 0; x < cols; ++x) {
+        const std::int32_t column[3] = {x == 0 ? cols - 1 : x - 1, x, x == cols - 1 ? 0 : x + 1};
+        const bool isReceptive =
+            AnyNeighbourSet<Hood, Parity>(s, column, std::make_index_sequence<Hood.Count>{}) !=
+                0 ||
+            s[1][x] == 1;
+        receptive[x] = isReceptive ? 1 : 0;
+        any |= receptive[x];
+    }
+    return any;
 }
 
 } // namespace
@@ -461,40 +538,48 @@ void TGrowthModel::ClassifyRows(TChunkReport& report, std::int32_t firstRow, std
             any |= row[x];
         return any != 0;
     };
-    const TNeighbourhood& hood = NeighbourhoodOf(kind_);
+    std::size_t firstQualifying = None;
+    std::uint16_t maxBoundExponent = 0;
+    bool frozenAbove = anyFrozen(WrapRow(firstRow - 1));
+    bool frozenHere = anyFrozen(firstRow);
     for (std::int32_t y = firstRow; y < endRow; ++y) {
+        const bool frozenBelow = anyFrozen(WrapRow(y + 1));
         std::uint8_t* receptive = &receptive_[Index(0, y)];
+        std::uint8_t& rowReceptive = rowReceptive_[static_cast<std::size_t>(y)];
         // Far from the crystal no State is set in the three rows, and no cell is receptive.
-        if (!anyFrozen(WrapRow(y - 1)) && !anyFrozen(y) && !anyFrozen(WrapRow(y + 1))) {
+        const bool near = frozenAbove || frozenHere || frozenBelow;
+        frozenAbove = frozenHere;
+        frozenHere = frozenBelow;
+        if (!near) {
             std::memset(receptive, 0, static_cast<std::size_t>(cols_));
-            rowReceptive_[static_cast<std::size_t>(y)] = 0;
+            rowReceptive = 0;
             continue;
         }
-        const auto& offsets = hood.ByParity[static_cast<std::size_t>(y & 1)];
         const std::uint8_t* rows[3] = {&state_[Index(0, WrapRow(y - 1))], &state_[Index(0, y)],
                                        &state_[Index(0, WrapRow(y + 1))]};
+        const bool odd = (y & 1) != 0;
+        if (kind_ == TLatticeKind::Hex)
+            rowReceptive = odd ? ClassifyRow<Hex, 1>(rows, receptive, cols_)
+                               : ClassifyRow<Hex, 0>(rows, receptive, cols_);
+        else
+            rowReceptive = odd ? ClassifyRow<Square, 1>(rows, receptive, cols_)
+                               : ClassifyRow<Square, 0>(rows, receptive, cols_);
+        if (rowReceptive == 0)
+            continue;
+        // The receptive cells' vapour stays as their bound part: the largest exponent among them,
+        // and the first positive one, where the supply is read.
         const long double* vapour = &vapour_[Index(0, y)];
-        std::uint8_t anyReceptive = 0;
         for (std::int32_t x = 0; x < cols_; ++x) {
-            const std::int32_t xm = x == 0 ? cols_ - 1 : x - 1;
-            const std::int32_t xp = x == cols_ - 1 ? 0 : x + 1;
-            // States are never negative, so their sum is positive when any of them is.
-            std::uint8_t frozenNeighbour = 0;
-            for (std::size_t k = 0; k < hood.Count; ++k) {
-                const std::int32_t nx = offsets[k].Dx == 0 ? x : offsets[k].Dx > 0 ? xp : xm;
-                frozenNeighbour |= rows[offsets[k].Dy + 1][nx];
-            }
-            const bool isReceptive = frozenNeighbour != 0 || rows[1][x] == 1;
-            receptive[x] = isReceptive ? 1 : 0;
-            anyReceptive |= receptive[x];
-            if (isReceptive) {
-                report.MaxBoundExponent = std::max(report.MaxBoundExponent, ExponentOf(vapour[x]));
-                if (report.FirstQualifying == None && vapour[x] > 0)
-                    report.FirstQualifying = Index(x, y);
-            }
+            if (!receptive[x])
+                continue;
+            const ExtendedBits bits(vapour[x]);
+            maxBoundExponent = std::max(maxBoundExponent, bits.Exponent());
+            if (firstQualifying == None && bits.IsPositive())
+                firstQualifying = Index(x, y);
         }
-        rowReceptive_[static_cast<std::size_t>(y)] = anyReceptive;
     }
+    report.FirstQualifying = firstQualifying;
+    report.MaxBoundExponent = maxBoundExponent;
 }
 
 long double TGrowthModel::FreeAt(std::size_t index) const {
@@ -674,48 +759,55 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
     // A cell whose vapour and State stay as they were keeps its grey when the greys are those of
     // the cells as they are.
     const bool greysCurrent = WithGrey && greysCurrent_ && greyViews_ == writableViews_;
+    // Local pointers: a store through a byte pointer could otherwise change any member.
+    long double* const vapours = vapour_.data();
+    const long double* const deltas = delta_.data();
+    const std::uint8_t* const receptives = receptive_.data();
+    std::uint8_t* const states = state_.data();
+    std::int32_t* const greys = brightness_.data();
+    const long double supply = supply_;
     std::int32_t developed = 0;
     std::uint16_t maxExponent = 0;
     std::size_t i = first;
     for (; i < end; ++i) {
-        long double& vapour = vapour_[i];
-        const ExtendedBits bits(vapour);
-        if (!receptive_[i] && bits.IsFinite() && ExtendedBits(delta_[i]).IsPositiveZero()) {
+        const ExtendedBits bits(vapours[i]);
+        if (!receptives[i] && bits.IsFinite() && ExtendedBits(deltas[i]).IsPositiveZero()) {
             // (free + 0) + 0 is free itself, but for the sign of a zero, which no grey sees.
             if (bits.IsNegativeZero())
-                vapour = 0;
+                vapours[i] = 0;
             maxExponent = std::max(maxExponent, bits.Exponent());
-            const bool freezes = state_[i] != 1 && vapour >= 1;
+            const bool freezes = states[i] != 1 && bits.IsAtLeastOne();
             if (freezes)
-                state_[i] = 1;
+                states[i] = 1;
             if constexpr (WithGrey) {
-                developed += state_[i] > 0 ? 1 : 0;
+                developed += states[i] > 0 ? 1 : 0;
                 if (freezes || !greysCurrent)
-                    brightness_[i] = SafeGrey(state_[i], vapour);
+                    greys[i] = SafeGrey(states[i], vapours[i]);
             }
             continue;
         }
-        const bool receptive = receptive_[i] != 0;
+        const bool receptive = receptives[i] != 0;
+        const long double vapour = vapours[i];
         const long double free = receptive ? 0.0L : vapour;
         long double bound = receptive ? vapour : 0.0L;
-        const long double nextFree = free + delta_[i];
+        const long double nextFree = free + deltas[i];
         if (receptive && bound > 0)
-            bound = supply_ + bound;
+            bound = supply + bound;
         const long double next = nextFree + bound;
-        if (IsSmall(next)) {
+        if (IsSmall(next)) [[likely]] {
             maxExponent = std::max(maxExponent, SmallExponentBound);
         } else {
-            const ExtendedBits nextBits(next);
-            if (!nextBits.IsFinite())
+            const std::uint16_t exponent = ExponentOf(next);
+            if (exponent == 0x7FFF)
                 break; // overflowed: this cell stays as it was
-            maxExponent = std::max(maxExponent, nextBits.Exponent());
+            maxExponent = std::max(maxExponent, exponent);
         }
-        vapour = next;
+        vapours[i] = next;
         if (next >= 1)
-            state_[i] = 1;
+            states[i] = 1;
         if constexpr (WithGrey) {
-            developed += state_[i] > 0 ? 1 : 0;
-            brightness_[i] = SafeGrey(state_[i], vapour);
+            developed += states[i] > 0 ? 1 : 0;
+            greys[i] = SafeGrey(states[i], next);
         }
     }
     if (i < end)
