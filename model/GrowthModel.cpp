@@ -26,6 +26,7 @@ struct ExtendedBits {
     bool operator==(const ExtendedBits&) const = default;
     bool IsPositiveZero() const { return (significand | signAndExponent) == 0; }
     bool IsNegativeZero() const { return significand == 0 && signAndExponent == 0x8000u; }
+    bool IsNegative() const { return signAndExponent >= 0x8000u; }
     // Greater than zero.
     bool IsPositive() const { return signAndExponent < 0x8000u && !IsPositiveZero(); }
     std::uint16_t Exponent() const { return signAndExponent & 0x7FFFu; }
@@ -97,6 +98,10 @@ constexpr std::uint16_t SmallExponentBound = 0x3FFF + 53;
 struct TRowFindings {
     bool AnyLarge = false;
     std::uint16_t MaxNextFreeExponent = 0;
+    // Cells 1 to QuietFrom - 1 and QuietTo to cols - 2 saw the Reference value only.
+    std::int32_t QuietFrom = 1;
+    std::int32_t QuietTo = 1;
+    ExtendedBits Reference{0.0L};
 };
 
 // The diffusion increment of a cell whose diffusing part is c: term = (neighbour - c) x weight,
@@ -168,6 +173,7 @@ template <const TNeighbourhood& Hood, std::size_t Parity>
 void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
                 TRowFindings& found) {
     const ExtendedBits reference(f[1][0]);
+    found.QuietFrom = found.QuietTo = 1;
     const auto differs = [&](std::int32_t x) {
         return !(ExtendedBits(f[0][x]) == reference && ExtendedBits(f[1][x]) == reference &&
                  ExtendedBits(f[2][x]) == reference);
@@ -198,10 +204,14 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         quiet(1, from);
         DiffuseCells<Hood, Parity>(f, d, cols, from, to, found);
         quiet(to, cols - 1);
+        found.QuietFrom = from;
+        found.QuietTo = to;
     } else {
         quiet(1, cols - 1);
+        found.QuietFrom = found.QuietTo = cols - 1;
     }
     DiffuseCells<Hood, Parity>(f, d, cols, cols - 1, cols, found);
+    found.Reference = reference;
 }
 
 // Marks the receptive cells of the middle row of three State rows: a cell is receptive when it
@@ -366,7 +376,8 @@ std::optional<std::uint64_t> TGrowthModel::MemoryNeed(std::int32_t gridCols, std
         __builtin_mul_overflow(workers, 3 * sizeof(long double) * cols, &bufferBytes) ||
         __builtin_add_overflow(cellBytes, bufferBytes, &total) ||
         __builtin_add_overflow(total,
-                               rows + workers * sizeof(TChunkReport) + sizeof(TGrowthModel) +
+                               rows * (1 + sizeof(TRowQuiet)) + workers * sizeof(TChunkReport) +
+                                   sizeof(TGrowthModel) +
                                    LatticeArrays * TLatticeBlock::MostSlack,
                                &total))
         return std::nullopt;
@@ -390,6 +401,7 @@ TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows, TLattic
     state_ = {n, 3};
     receptive_ = {n, 4};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
+    rowQuiet_.assign(static_cast<std::size_t>(gridRows), TRowQuiet{});
     SetThreads(threads);
 }
 
@@ -629,8 +641,10 @@ void TGrowthModel::DiffuseNarrowRow(TChunkReport& report, std::int32_t y) {
 void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow,
                                std::int32_t endRow) {
     if (cols_ < 3 || rows_ < 2) {
-        for (std::int32_t y = firstRow; y < endRow; ++y)
+        for (std::int32_t y = firstRow; y < endRow; ++y) {
             DiffuseNarrowRow(report, y);
+            rowQuiet_[static_cast<std::size_t>(y)] = {};
+        }
         return;
     }
     const auto cols = static_cast<std::size_t>(cols_);
@@ -681,6 +695,12 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
         }
         report.MaxNextFreeExponent =
             std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
+        const ExtendedBits value = found.Reference;
+        rowQuiet_[static_cast<std::size_t>(y)] = {
+            found.QuietFrom, found.QuietTo,
+            rowReceptive_[static_cast<std::size_t>(y)] == 0 && value.IsFinite() &&
+                !value.IsNegative() && !value.IsAtLeastOne(),
+            value.Exponent()};
         if (!found.AnyLarge)
             continue;
         // Rare: the exponents of free + delta, and the columns where the delta and free + delta
@@ -755,7 +775,7 @@ long double TGrowthModel::DiffusionDelta(std::int32_t x, std::int32_t y) const {
 // stored, so no cell ever holds an overflowed value; a cell that reaches 1 freezes. Stops at an
 // overflow and reports the cell, the cells before it written.
 template <bool WithGrey>
-void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport& report) {
+bool TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport& report) {
     // A cell whose vapour and State stay as they were keeps its grey when the greys are those of
     // the cells as they are.
     const bool greysCurrent = WithGrey && greysCurrent_ && greyViews_ == writableViews_;
@@ -810,10 +830,48 @@ void TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
             greys[i] = SafeGrey(states[i], next);
         }
     }
-    if (i < end)
-        report.FirstFailure = i;
-    report.Developed = developed;
-    report.MaxVapourExponent = maxExponent;
+    report.Developed += developed;
+    report.MaxVapourExponent = std::max(report.MaxVapourExponent, maxExponent);
+    if (i == end)
+        return true;
+    report.FirstFailure = i;
+    return false;
+}
+
+// Row by row, where the diffusion pass found cells that freezing leaves as they are (and their
+// greys stay those of the cells), only the others are visited; such cells are never frozen, since
+// they are not receptive, but their State is counted all the same.
+template <bool WithGrey>
+void TGrowthModel::FreezeRows(std::int32_t firstRow, std::int32_t endRow, TChunkReport& report) {
+    const bool skipQuiet =
+        writableViews_ == substepViews_ && (!WithGrey || (greysCurrent_ && greyViews_ == writableViews_));
+    for (std::int32_t y = firstRow; y < endRow; ++y) {
+        const TRowQuiet& quiet = rowQuiet_[static_cast<std::size_t>(y)];
+        const std::size_t row = Index(0, y);
+        if (!skipQuiet || !quiet.Keeps) {
+            if (!FreezeRange<WithGrey>(row, row + static_cast<std::size_t>(cols_), report))
+                return;
+            continue;
+        }
+        const auto at = [&](std::int32_t x) { return row + static_cast<std::size_t>(x); };
+        const auto countDeveloped = [&](std::int32_t from, std::int32_t to) {
+            std::int32_t count = 0;
+            for (std::int32_t x = from; x < to; ++x)
+                count += state_[at(x)] > 0 ? 1 : 0;
+            report.Developed += count;
+        };
+        // Left to right, so that a failure leaves the cells after it untouched.
+        if (!FreezeRange<WithGrey>(at(0), at(1), report))
+            return;
+        countDeveloped(1, quiet.From);
+        if (!FreezeRange<WithGrey>(at(quiet.From), at(quiet.To), report))
+            return;
+        countDeveloped(quiet.To, cols_ - 1);
+        if (!FreezeRange<WithGrey>(at(cols_ - 1), at(cols_), report))
+            return;
+        if (quiet.From > 1 || quiet.To < cols_ - 1)
+            report.MaxVapourExponent = std::max(report.MaxVapourExponent, quiet.Exponent);
+    }
 }
 
 std::int32_t TGrowthModel::FreezeAndGreyPass() {
@@ -822,8 +880,7 @@ std::int32_t TGrowthModel::FreezeAndGreyPass() {
     substepDone_ = false;
     ClearReports();
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-        FreezeRange<true>(Index(0, firstRow), Index(0, endRow),
-                          reports_[static_cast<std::size_t>(chunk)]);
+        FreezeRows<true>(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
     });
     std::int32_t developed = 0;
     maxVapourExponent_ = 0;
@@ -848,11 +905,10 @@ void TGrowthModel::FreezeCells() {
                             maxNextFreeExponent_ < SumSafeExponent;
     if (cannotFail) {
         ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-            FreezeRange<false>(Index(0, firstRow), Index(0, endRow),
-                               reports_[static_cast<std::size_t>(chunk)]);
+            FreezeRows<false>(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
         });
     } else {
-        FreezeRange<false>(0, vapour_.size(), reports_[0]);
+        FreezeRows<false>(0, rows_, reports_[0]);
         if (reports_[0].FirstFailure != None)
             throw EOverflow();
     }

@@ -259,7 +259,9 @@ private:
     void DiffuseNarrowRow(TChunkReport& report, std::int32_t y);
     void SupplyPass(const VapourReader& supply);
     template <bool WithGrey>
-    void FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
+    bool FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
+    template <bool WithGrey>
+    void FreezeRows(std::int32_t firstRow, std::int32_t endRow, TChunkReport& report);
     std::int32_t FreezeAndGreyPass();
     void GreyRange(std::size_t first, std::size_t end, TChunkReport& report);
 
@@ -275,6 +277,17 @@ private:
     TLatticeArray<std::uint8_t> state_;
     TLatticeArray<std::uint8_t> receptive_;
     std::vector<std::uint8_t> rowReceptive_; // per row: any receptive cell
+    // Per row, from the diffusion pass: cells 1 to From - 1 and To to GridCols - 2 saw one value
+    // in all of their neighbourhood, so their delta is +0. Keeps: freezing leaves those cells as
+    // they are, since the row has no receptive cell and the value, of that Exponent, is finite, not
+    // negative and below 1.
+    struct TRowQuiet {
+        std::int32_t From = 1;
+        std::int32_t To = 1;
+        bool Keeps = false;
+        std::uint16_t Exponent = 0;
+    };
+    std::vector<TRowQuiet> rowQuiet_;
     std::vector<long double> rowBuffers_;    // per worker: three rows of diffusing parts
     std::vector<TChunkReport> reports_;
 
