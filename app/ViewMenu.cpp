@@ -3,11 +3,11 @@
 #include "CellForm.h"
 #include "CellImage.h"
 #include "ChartElement.h"
+#include "CurveCsv.h"
 #include "ErrorReport.h"
 #include "Licence.h"
 #include "LineChart.h"
-#include "PictureFile.h"
-#include "SavedFile.h"
+#include "OutputFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPoint>
@@ -24,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 bool TViewMenu::UseNativeDialogs = true;
 
@@ -52,7 +52,7 @@ void TViewMenu::SavePictureAs() {
         const QString path = AskPath(QStringLiteral("Save picture"), QStringLiteral("crystal.png"),
                                      QStringLiteral("PNG pictures (*.png)"), QStringLiteral("png"));
         if (!path.isEmpty())
-            Save(path, [&picture](QIODevice& file) { return WritePicturePng(picture, file); });
+            Save(path, [&picture](TOutputFile& file) { return file.WritePicture(picture); });
     });
 }
 
@@ -62,7 +62,7 @@ void TViewMenu::SaveCurveAs() {
         const QString path = AskPath(QStringLiteral("Save curve"), QStringLiteral("curve.csv"),
                                      QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
         if (!path.isEmpty())
-            Save(path, [&curve](QIODevice& file) { return file.write(curve) == curve.size(); });
+            Save(path, [&curve](TOutputFile& file) { return file.Write(curve); });
     });
 }
 
@@ -72,7 +72,12 @@ void TViewMenu::SaveChartAs() {
         const QString path = AskPath(QStringLiteral("Save chart"), QStringLiteral("chart.png"),
                                      QStringLiteral("PNG pictures (*.png)"), QStringLiteral("png"));
         if (!path.isEmpty())
-            Save(path, [&chart](QIODevice& file) { return chart.save(&file, "PNG"); });
+            Save(path, [&chart](TOutputFile& file) {
+                // Unlike the lattice picture, the chart keeps the resolution of the screen it
+                // was grabbed from.
+                return chart.save(&file.Device(), "PNG") ||
+                       file.Fail("the PNG encoder refused the chart");
+            });
     });
 }
 
@@ -107,14 +112,16 @@ QImage TViewMenu::ChartNow() const {
 }
 
 QByteArray TViewMenu::CurveCsv(const std::vector<TChartElement>& elements) {
-    QByteArray csv("step,developed\n");
+    QByteArray csv(TCurveCsv::Header.data(), static_cast<qsizetype>(TCurveCsv::Header.size()));
+    TCurveCsv format;
     for (const TChartElement& element : elements) {
         if (element.Kind != TChartElement::TKind::Line)
             continue;
         // A tick's segment ends at the count of ticks before it; the runner numbers ticks from 1.
         const auto step = static_cast<std::int64_t>(std::llround(element.X2)) + 1;
         const auto developed = static_cast<std::int64_t>(std::llround(element.Y2));
-        csv += QByteArray::number(step) + ',' + QByteArray::number(developed) + '\n';
+        const std::string_view line = format.Line(step, developed);
+        csv.append(line.data(), static_cast<qsizetype>(line.size()));
     }
     return csv;
 }
@@ -143,10 +150,15 @@ QString TViewMenu::AskPath(const QString& caption, const QString& fileName, cons
     return path;
 }
 
-void TViewMenu::Save(const QString& path, const std::function<bool(QIODevice&)>& write) {
-    const QString reason = SaveFileAtomically(path, write);
-    if (!reason.isEmpty())
-        ReportError(&window_, "Cannot save '" + QDir::toNativeSeparators(path) + "': " + reason);
+void TViewMenu::Save(const QString& path, const std::function<bool(TOutputFile&)>& write) {
+    // The runner's writer: the old file stays until the new one is whole and on the disk.
+    TOutputFile file(path);
+    if (file.Open() && write(file) && file.Commit())
+        return;
+    file.Cancel();
+    const QString reason =
+        file.Failed() ? QString::fromStdString(file.Reason()) : QStringLiteral("write failed");
+    ReportError(&window_, "Cannot save '" + QDir::toNativeSeparators(path) + "': " + reason);
 }
 
 void TViewMenu::Guarded(const std::function<void()>& action) {

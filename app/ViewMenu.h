@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-class QIODevice;
 class QMenu;
 class QPoint;
 class TForm1;
+class TOutputFile;
 struct TChartElement;
 
 // The context menu of the lattice picture and the growth chart: save or copy what they show, and
@@ -57,7 +57,7 @@ public:
 private:
     QString AskPath(const QString& caption, const QString& fileName, const QString& filter,
                     const QString& suffix);
-    void Save(const QString& path, const std::function<bool(QIODevice&)>& write);
+    void Save(const QString& path, const std::function<bool(TOutputFile&)>& write);
     void Guarded(const std::function<void()>& action);
 
     TForm1& window_;

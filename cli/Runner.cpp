@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "CommandLine.h"
+#include "CurveCsv.h"
 #include "FieldText.h"
 #include "GifMovie.h"
 #include "GrowthRun.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -121,7 +123,7 @@ int RunSingle(const TRunnerOptions& options) {
         return 1;
     }
 
-    curve.Write(QByteArrayLiteral("step,developed\n"));
+    curve.Write(TCurveCsv::Header.data(), TCurveCsv::Header.size());
     TProgress progress("steps", options.Steps, stderr, TProgress::StandardErrorIsTerminal());
     TGrowthRun run(options.Cols, options.Rows, options.Betas.front().Value,
                    options.Alphas.front().Value, options.Steps, options.Threads, options.Lattice);
@@ -134,12 +136,12 @@ int RunSingle(const TRunnerOptions& options) {
             return movie->AddFrame(picture.constBits(), picture.bytesPerLine());
         });
     }
-    char line[32];
+    TCurveCsv csv;
     const TGrowthRun::TOutcome outcome = run.Run(
         StopSignal::Requested,
         [&](std::int32_t tick, std::int32_t developed) {
-            const int length = std::snprintf(line, sizeof line, "%d,%d\n", tick, developed);
-            curve.Write(line, static_cast<std::size_t>(length));
+            const std::string_view line = csv.Line(tick, developed);
+            curve.Write(line.data(), line.size());
             progress.Update(tick);
         },
         png != nullptr || gif != nullptr);

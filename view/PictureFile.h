@@ -2,14 +2,9 @@
 
 #include <QImage>
 
-class QIODevice;
-
 // 96 dots per inch, the screen the picture is made for.
 inline constexpr int PictureDotsPerMeter = 3780;
 
 // The picture as its files hold it: the resolution is fixed, so that the bytes do not depend on
 // the screen or on which Qt application object made the picture.
 QImage PictureForFile(const QImage& picture);
-
-// Writes PictureForFile(picture) as PNG; false when encoding or writing fails.
-bool WritePicturePng(const QImage& picture, QIODevice& device);

@@ -13,11 +13,11 @@
 
 #include <sys/types.h>
 
-// One output of the runner. A regular file is written to a temporary file in its directory and
-// only put in place by Commit, once every byte was written and flushed to the disk without an
-// error, so a failed or interrupted run never leaves an empty or cut-off file where the user had
-// one. Standard output ("-") and devices or pipes (/dev/null) are written directly, since
-// renaming over them would replace them.
+// One file written whole, by the runner and by the window's saves. A regular file is written to a
+// temporary file in its directory and only put in place by Commit, once every byte was written and
+// flushed to the disk without an error, so a failed or interrupted write never leaves an empty or
+// cut-off file where the user had one. Standard output ("-") and devices or pipes (/dev/null) are
+// written directly, since renaming over them would replace them.
 //
 // The first failure is kept, with the system's reason ("No space left on device"); later writes
 // do nothing, and Commit refuses.
@@ -57,6 +57,8 @@ public:
     bool Fail(std::string reason);
     bool Failed() const { return !reason_.empty(); }
     const QString& Path() const { return path_; }
+    // The system's or the encoder's reason for the first failure, empty while nothing failed.
+    const std::string& Reason() const { return reason_; }
     // "cannot write 'PATH': REASON", empty while nothing failed.
     std::string Error() const;
 

@@ -2,7 +2,7 @@
 
 #include "PictureFile.h"
 #include "Quoted.h"
-#include "StopSignal.h"
+#include "TemporaryFiles.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -126,11 +126,11 @@ bool TOutputFile::Open() {
     }
     if (fd_ < 0) {
         namedTemporary_ = TemporaryName(target_);
-        namedSlot_ = StopSignal::KeepTemporary(namedTemporary_.c_str());
+        namedSlot_ = TemporaryFiles::Keep(namedTemporary_.c_str());
         fd_ = open(namedTemporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0) {
             const int error = errno;
-            StopSignal::ForgetTemporary(namedSlot_);
+            TemporaryFiles::Forget(namedSlot_);
             namedSlot_ = -1;
             namedTemporary_.clear();
             return Fail(SystemReason(error));
@@ -212,12 +212,12 @@ bool TOutputFile::Place() {
     if (namedTemporary_.empty()) {
         // An unnamed file gets a name in the target's directory, then replaces the target.
         namedTemporary_ = TemporaryName(target_);
-        namedSlot_ = StopSignal::KeepTemporary(namedTemporary_.c_str());
+        namedSlot_ = TemporaryFiles::Keep(namedTemporary_.c_str());
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, namedTemporary_.c_str(), AT_SYMLINK_FOLLOW) !=
             0) {
             const int error = errno;
-            StopSignal::ForgetTemporary(namedSlot_);
+            TemporaryFiles::Forget(namedSlot_);
             namedSlot_ = -1;
             namedTemporary_.clear();
             return Fail(SystemReason(error));
@@ -229,7 +229,7 @@ bool TOutputFile::Place() {
         return FailWithErrno();
     if (rename(namedTemporary_.c_str(), target_.c_str()) != 0)
         return FailWithErrno();
-    StopSignal::ForgetTemporary(namedSlot_);
+    TemporaryFiles::Forget(namedSlot_);
     namedSlot_ = -1;
     namedTemporary_.clear();
     return true;
@@ -247,7 +247,7 @@ void TOutputFile::Release() {
     fd_ = -1;
     if (!namedTemporary_.empty()) {
         unlink(namedTemporary_.c_str());
-        StopSignal::ForgetTemporary(namedSlot_);
+        TemporaryFiles::Forget(namedSlot_);
         namedSlot_ = -1;
         namedTemporary_.clear();
     }

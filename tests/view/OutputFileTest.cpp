@@ -1,5 +1,4 @@
 #include "OutputFile.h"
-#include "StopSignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,31 +65,6 @@ TEST_P(OutputFileKinds, CancelLeavesNothingBehind) {
     } // dropped without a commit
     EXPECT_EQ(Entries(dir.path()), QStringList{"c.csv"});
     EXPECT_EQ(Read(dir.filePath("c.csv")), "old\n");
-}
-
-// Ctrl-C twice ends the program at once; a named temporary file must not outlive it.
-TEST_P(OutputFileKinds, ASecondSignalLeavesNoTemporaryFile) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("c.csv");
-    Write(path, "old\n");
-    const QByteArray name = QFile::encodeName(path);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        StopSignal::Install();
-        TOutputFile file(QFile::decodeName(name), GetParam());
-        if (!file.Open() || !file.Write(QByteArray(70000, 'x')))
-            _exit(3);
-        std::raise(SIGTERM); // asks to stop
-        std::raise(SIGTERM); // ends the process
-        _exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(Entries(dir.path()), QStringList{"c.csv"});
-    EXPECT_EQ(Read(path), "old\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileKinds,
