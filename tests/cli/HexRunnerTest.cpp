@@ -1,10 +1,9 @@
+#include "RunnerProcess.h"
 #include "SweepPlan.h"
 #include "ValueList.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,21 +12,6 @@
 
 namespace {
 
-struct TFinished {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TFinished RunRunner(const QStringList& arguments, const QString& workingDirectory) {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(FROSTBLOOM_RUN), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
 QImage Grey(const QString& path) {
     return QImage(path).convertToFormat(QImage::Format_Grayscale8);
 }
@@ -35,7 +19,7 @@ QImage Grey(const QString& path) {
 TEST(HexRunner, DefaultLatticeAndItsResetPicture) {
     QTemporaryDir dir;
     const TFinished finished =
-        RunRunner({"--lattice", "hex", "--steps", "0", "--png", "p.png"}, dir.path());
+        RunRunnerToEnd({"--lattice", "hex", "--steps", "0", "--png", "p.png"}, dir.path());
     ASSERT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
     const QImage picture = Grey(dir.filePath("p.png"));
     // 101 x 116 cells of 8 x 7 pixels, odd rows 4 pixels to the right.
@@ -67,21 +51,14 @@ TEST(HexRunner, RefusedCommandLinesWriteNothing) {
         {{"--lattice", "hex", "--beta", "0.3,0.4", "--rows", "9", "--out", "sweep"},
          "--rows: '9' is odd"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-        QTemporaryDir dir;
-        const TFinished finished = RunRunner(c.Arguments, dir.path());
-        EXPECT_EQ(finished.ExitCode, 2);
-        EXPECT_TRUE(finished.Err.startsWith(QByteArray("frostbloom-run: ") + c.Message))
-            << finished.Err.toStdString();
-        EXPECT_EQ(finished.Err.count('\n'), 1);
-        EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.Arguments, c.Message);
     // The largest hex GIF that fits.
     QTemporaryDir dir;
-    const TFinished fits = RunRunner({"--lattice", "hex", "--cols", "8191", "--rows", "2",
-                                      "--steps", "1", "--gif", "m.gif", "--curve", "/dev/null"},
-                                     dir.path());
+    const TFinished fits =
+        RunRunnerToEnd({"--lattice", "hex", "--cols", "8191", "--rows", "2", "--steps", "1",
+                        "--gif", "m.gif", "--curve", "/dev/null"},
+                       dir.path());
     EXPECT_EQ(fits.ExitCode, 0) << fits.Err.toStdString();
 }
 
@@ -92,12 +69,12 @@ TEST(HexRunner, ShardsOfOneKindMergeAndOtherKindsAreRefused) {
                             "--steps",   "15",     "--jobs",  "1"};
     for (const char* shard : {"1/2", "2/2"}) {
         const TFinished part =
-            RunRunner(sweep + QStringList{"--out", "parts", "--shard", shard}, dir.path());
+            RunRunnerToEnd(sweep + QStringList{"--out", "parts", "--shard", shard}, dir.path());
         ASSERT_EQ(part.ExitCode, 0) << part.Err.toStdString();
     }
-    const TFinished merged = RunRunner({"--sheet", "parts"}, dir.path());
+    const TFinished merged = RunRunnerToEnd({"--sheet", "parts"}, dir.path());
     ASSERT_EQ(merged.ExitCode, 0) << merged.Err.toStdString();
-    const TFinished whole = RunRunner(sweep + QStringList{"--out", "whole"}, dir.path());
+    const TFinished whole = RunRunnerToEnd(sweep + QStringList{"--out", "whole"}, dir.path());
     ASSERT_EQ(whole.ExitCode, 0) << whole.Err.toStdString();
     const QDir parts(dir.filePath("parts"));
     const QDir all(dir.filePath("whole"));
@@ -108,7 +85,7 @@ TEST(HexRunner, ShardsOfOneKindMergeAndOtherKindsAreRefused) {
     QStringList square = sweep;
     square[1] = "square";
     const TFinished other =
-        RunRunner(square + QStringList{"--out", "parts", "--shard", "1/2"}, dir.path());
+        RunRunnerToEnd(square + QStringList{"--out", "parts", "--shard", "1/2"}, dir.path());
     EXPECT_EQ(other.ExitCode, 2);
     EXPECT_TRUE(other.Err.contains("holds another sweep's parts")) << other.Err.toStdString();
 }

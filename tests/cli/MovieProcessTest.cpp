@@ -1,9 +1,9 @@
 #include "GifReading.h"
+#include "RunnerProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gif_lib.h>
@@ -13,30 +13,10 @@
 
 namespace {
 
-struct TFinished {
-    int ExitCode = -1;
-    QByteArray Err;
-};
-
-TFinished RunRunner(const QStringList& arguments, const QString& workingDirectory) {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(FROSTBLOOM_RUN), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardError()};
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 // The picture of the same run stopped at the given tick, as --png writes it.
 QImage PictureAt(const QStringList& run, int tick, const QString& dir) {
     const QString png = QDir(dir).filePath(QStringLiteral("at-%1.png").arg(tick));
-    const TFinished finished = RunRunner(
+    const TFinished finished = RunRunnerToEnd(
         run + QStringList{"--steps", QString::number(tick), "--png", png, "--curve", "/dev/null"},
         dir);
     EXPECT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
@@ -64,7 +44,7 @@ TEST(MovieProcess, EveryFrameIsThePictureOfTheRunStoppedThere) {
                                                           "--every", QString::number(c.Every)};
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QTemporaryDir dir;
-        const TFinished finished = RunRunner(
+        const TFinished finished = RunRunnerToEnd(
             arguments + QStringList{"--gif", "m.gif", "--curve", "/dev/null"}, dir.path());
         ASSERT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
         const TDecodedGif movie = DecodeGif(Read(dir.filePath("m.gif")));
@@ -87,9 +67,10 @@ TEST(MovieProcess, FramesPerSecondGiveTheDelay) {
     } cases[] = {{"10", 10}, {"0.5", 200}, {"200", 1}, {"30", 3}};
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        const TFinished finished = RunRunner({"--cols", "4", "--rows", "4", "--steps", "2", "--gif",
-                                              "m.gif", "--fps", c.Fps, "--curve", "/dev/null"},
-                                             dir.path());
+        const TFinished finished =
+            RunRunnerToEnd({"--cols", "4", "--rows", "4", "--steps", "2", "--gif", "m.gif", "--fps",
+                            c.Fps, "--curve", "/dev/null"},
+                           dir.path());
         ASSERT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
         const TDecodedGif movie = DecodeGif(Read(dir.filePath("m.gif")));
         ASSERT_EQ(movie.Delays.size(), 2u);
@@ -122,16 +103,8 @@ TEST(MovieProcess, RefusedMoviesWriteNothing) {
         {{"--beta", "0.3,0.4", "--out", "s", "--gif", "m.gif"},
          "--gif: 'm.gif' is one file, but a sweep writes one movie per run into DIR (--out)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-        QTemporaryDir dir;
-        const TFinished finished = RunRunner(c.Arguments, dir.path());
-        EXPECT_EQ(finished.ExitCode, 2);
-        EXPECT_TRUE(finished.Err.startsWith(QByteArray("frostbloom-run: ") + c.Message))
-            << finished.Err.toStdString();
-        EXPECT_EQ(finished.Err.count('\n'), 1);
-        EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    }
+    for (const auto& c : cases)
+        ExpectRefused(c.Arguments, c.Message);
 }
 
 TEST(MovieProcess, AFailedRunLeavesNoMovie) {
@@ -141,7 +114,7 @@ TEST(MovieProcess, AFailedRunLeavesNoMovie) {
     old.write("before");
     old.close();
     // The supply makes a frozen cell's grey leave the 64-bit range at tick 4.
-    const TFinished finished = RunRunner(
+    const TFinished finished = RunRunnerToEnd(
         {"--cols", "9", "--rows", "9", "--alpha", "1e17", "--steps", "6", "--gif", "m.gif"},
         dir.path());
     EXPECT_EQ(finished.ExitCode, 1);
@@ -153,10 +126,10 @@ TEST(MovieProcess, AFailedRunLeavesNoMovie) {
 
 TEST(MovieProcess, ASweepMakesOneMovieBesideEachPicture) {
     QTemporaryDir dir;
-    const TFinished finished =
-        RunRunner({"--cols", "11", "--rows", "9", "--beta", "0.3,0.45", "--alpha", "0.002,0.01",
-                   "--steps", "9", "--out", "sweep", "--gif", "--every", "4", "--jobs", "2"},
-                  dir.path());
+    const TFinished finished = RunRunnerToEnd({"--cols", "11", "--rows", "9", "--beta", "0.3,0.45",
+                                               "--alpha", "0.002,0.01", "--steps", "9", "--out",
+                                               "sweep", "--gif", "--every", "4", "--jobs", "2"},
+                                              dir.path());
     ASSERT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
     const QDir sweep(dir.filePath("sweep"));
     for (const char* run : {"beta=0.3_alpha=0.002", "beta=0.3_alpha=0.01", "beta=0.45_alpha=0.002",

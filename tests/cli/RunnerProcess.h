@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,26 @@ inline TFinished RunRunner(const QStringList& arguments, const QString& workingD
     EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
     return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The runner on a run that ends by itself: neither a crash nor a signal may end it.
+inline TFinished RunRunnerToEnd(const QStringList& arguments, const QString& workingDirectory) {
+    TFinished finished = RunRunner(arguments, workingDirectory);
+    EXPECT_FALSE(finished.Crashed) << arguments.join(' ').toStdString();
+    return finished;
+}
+
+// A command line the runner refuses: exit code 2, one line on standard error that starts with
+// message, and no file written.
+inline void ExpectRefused(const QStringList& arguments, const char* message) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    QTemporaryDir dir;
+    const TFinished finished = RunRunnerToEnd(arguments, dir.path());
+    EXPECT_EQ(finished.ExitCode, 2);
+    EXPECT_TRUE(finished.Err.startsWith(QByteArray("frostbloom-run: ") + message))
+        << finished.Err.toStdString();
+    EXPECT_EQ(finished.Err.count('\n'), 1);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 inline QByteArray Read(const QString& path) {
