@@ -82,7 +82,8 @@ struct TOptionSet {
         "N", Jobs()};
     QCommandLineOption Threads{
         "threads",
-        "Worker threads of one run; the result is the same for any number (default: all "
+        "Worker threads of one run, no more at once than there are cores; the result is the "
+        "same for any number (default: all "
         "cores for a single run, " +
             Jobs() +
             " here; in a sweep the cores divided among the "

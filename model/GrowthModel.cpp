@@ -161,9 +161,8 @@ void DiffuseCells(const long double* const (&f)[3], long double* d, std::int32_t
         anyWorked = true;
     }
     found.AnyLarge |= anyLarge;
-    found.MaxNextFreeExponent =
-        std::max({found.MaxNextFreeExponent, quietExponent,
-                  anyWorked ? SmallExponentBound : std::uint16_t{0}});
+    found.MaxNextFreeExponent = std::max({found.MaxNextFreeExponent, quietExponent,
+                                          anyWorked ? SmallExponentBound : std::uint16_t{0}});
 }
 
 // The diffusion increments of one row. Far from the crystal the three rows hold one value, bit
@@ -233,8 +232,7 @@ std::uint8_t ClassifyRow(const std::uint8_t* const (&s)[3], std::uint8_t* recept
     for (std::int32_t x = 0; x < cols; ++x) {
         const std::int32_t column[3] = {x == 0 ? cols - 1 : x - 1, x, x == cols - 1 ? 0 : x + 1};
         const bool isReceptive =
-            AnyNeighbourSet<Hood, Parity>(s, column, std::make_index_sequence<Hood.Count>{}) !=
-                0 ||
+            AnyNeighbourSet<Hood, Parity>(s, column, std::make_index_sequence<Hood.Count>{}) != 0 ||
             s[1][x] == 1;
         receptive[x] = isReceptive ? 1 : 0;
         any |= receptive[x];
@@ -377,8 +375,7 @@ std::optional<std::uint64_t> TGrowthModel::MemoryNeed(std::int32_t gridCols, std
         __builtin_add_overflow(cellBytes, bufferBytes, &total) ||
         __builtin_add_overflow(total,
                                rows * (1 + sizeof(TRowQuiet)) + workers * sizeof(TChunkReport) +
-                                   sizeof(TGrowthModel) +
-                                   LatticeArrays * TLatticeBlock::MostSlack,
+                                   sizeof(TGrowthModel) + LatticeArrays * TLatticeBlock::MostSlack,
                                &total))
         return std::nullopt;
     return total;
@@ -410,6 +407,7 @@ void TGrowthModel::SetThreads(int threads) {
         throw std::invalid_argument("a model needs at least one thread, not " +
                                     std::to_string(threads));
     threads_ = threads;
+    workers_ = TWorkers(threads);
     const auto chunks = static_cast<std::size_t>(ChunkCount());
     rowBuffers_.assign(chunks * 3 * static_cast<std::size_t>(cols_), 0.0L);
     reports_.assign(chunks, TChunkReport{});
@@ -430,9 +428,7 @@ template <class Body> void TGrowthModel::ForEachChunk(Body&& body) {
         body(0, 0, rows_);
         return;
     }
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-    for (int c = 0; c < chunks; ++c)
-        body(c, rowOf(c), rowOf(c + 1));
+    workers_.Run(chunks, [&](int c) { body(c, rowOf(c), rowOf(c + 1)); });
 }
 
 template <class Body> void TGrowthModel::ForEachChunk(Body&& body) const {
@@ -653,7 +649,7 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
     // copies, so each such row is copied once in the pass.
     long double* buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * 3 * cols];
     std::int32_t copied[3] = {-1, -1, -1}; // the row each buffer holds
-    const auto diffusingRow = [&](std::int32_t row, const std::int32_t (&wanted)[3]) {
+    const auto diffusingRow = [&](std::int32_t row, const std::int32_t(&wanted)[3]) {
         const std::size_t first = Index(0, row);
         if (!rowReceptive_[static_cast<std::size_t>(row)])
             return static_cast<const long double*>(&vapour_[first]);
@@ -696,11 +692,11 @@ void TGrowthModel::DiffuseRows(int chunk, TChunkReport& report, std::int32_t fir
         report.MaxNextFreeExponent =
             std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
         const ExtendedBits value = found.Reference;
-        rowQuiet_[static_cast<std::size_t>(y)] = {
-            found.QuietFrom, found.QuietTo,
-            rowReceptive_[static_cast<std::size_t>(y)] == 0 && value.IsFinite() &&
-                !value.IsNegative() && !value.IsAtLeastOne(),
-            value.Exponent()};
+        rowQuiet_[static_cast<std::size_t>(y)] = {found.QuietFrom, found.QuietTo,
+                                                  rowReceptive_[static_cast<std::size_t>(y)] == 0 &&
+                                                      value.IsFinite() && !value.IsNegative() &&
+                                                      !value.IsAtLeastOne(),
+                                                  value.Exponent()};
         if (!found.AnyLarge)
             continue;
         // Rare: the exponents of free + delta, and the columns where the delta and free + delta
@@ -843,8 +839,8 @@ bool TGrowthModel::FreezeRange(std::size_t first, std::size_t end, TChunkReport&
 // they are not receptive, but their State is counted all the same.
 template <bool WithGrey>
 void TGrowthModel::FreezeRows(std::int32_t firstRow, std::int32_t endRow, TChunkReport& report) {
-    const bool skipQuiet =
-        writableViews_ == substepViews_ && (!WithGrey || (greysCurrent_ && greyViews_ == writableViews_));
+    const bool skipQuiet = writableViews_ == substepViews_ &&
+                           (!WithGrey || (greysCurrent_ && greyViews_ == writableViews_));
     for (std::int32_t y = firstRow; y < endRow; ++y) {
         const TRowQuiet& quiet = rowQuiet_[static_cast<std::size_t>(y)];
         const std::size_t row = Index(0, y);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatticeArray.h"
+#include "Workers.h"
 #include "cell_P.h"
 
 #include <array>
@@ -269,6 +270,7 @@ private:
     std::int32_t rows_;
     TLatticeKind kind_;
     int threads_ = 1;
+    TWorkers workers_{1};
 
     // The lattices, each in a slot of its own (TLatticeBlock).
     TLatticeArray<long double> vapour_;
@@ -288,7 +290,7 @@ private:
         std::uint16_t Exponent = 0;
     };
     std::vector<TRowQuiet> rowQuiet_;
-    std::vector<long double> rowBuffers_;    // per worker: three rows of diffusing parts
+    std::vector<long double> rowBuffers_; // per worker: three rows of diffusing parts
     std::vector<TChunkReport> reports_;
 
     // The supply read by the last sub-step, if any cell needed it.

@@ -13,10 +13,12 @@ constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 // Below this a block comes from the heap: a mapping of its own would cost more than it saves.
 constexpr std::size_t MappedFrom = std::size_t{1} << 20;
 // Offsets of the slots within a page: cache-line multiples, far apart.
-constexpr std::size_t SlotStride = 17 * 64;
+constexpr std::size_t SlotStride = std::size_t{17} * 64;
 
-std::uintptr_t RoundUp(std::uintptr_t value, std::size_t to) {
-    return (value + to - 1) / to * to;
+// The first address at or after block that is a multiple of to.
+char* AlignUp(void* block, std::size_t to) {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return static_cast<char*>(block) + ((address + to - 1) / to * to - address);
 }
 
 } // namespace
@@ -28,8 +30,7 @@ TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
         base_ = std::calloc(length_, 1);
         if (base_ == nullptr)
             throw std::bad_alloc();
-        data_ = reinterpret_cast<void*>(
-            RoundUp(reinterpret_cast<std::uintptr_t>(base_), PageBytes) + offset);
+        data_ = AlignUp(base_, PageBytes) + offset;
         return;
     }
     // Room to start on a 2 MiB boundary; the pages never touched take no memory.
@@ -40,11 +41,10 @@ TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
         throw std::bad_alloc();
     }
     mapped_ = true;
-    const std::uintptr_t aligned =
-        RoundUp(reinterpret_cast<std::uintptr_t>(base_), HugePageBytes);
+    char* aligned = AlignUp(base_, HugePageBytes);
     // Only advice: without huge pages the block works the same.
-    madvise(reinterpret_cast<void*>(aligned), bytes + offset, MADV_HUGEPAGE);
-    data_ = reinterpret_cast<void*>(aligned + offset);
+    madvise(aligned, bytes + offset, MADV_HUGEPAGE);
+    data_ = aligned + offset;
 }
 
 TLatticeBlock::~TLatticeBlock() {

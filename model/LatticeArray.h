@@ -21,7 +21,10 @@ public:
     ~TLatticeBlock();
     TLatticeBlock(TLatticeBlock&& other) noexcept { Swap(other); }
     TLatticeBlock& operator=(TLatticeBlock&& other) noexcept {
-        TLatticeBlock(std::move(other)).Swap(*this);
+        // The block held so far goes with released.
+        TLatticeBlock released;
+        released.Swap(other);
+        Swap(released);
         return *this;
     }
     TLatticeBlock(const TLatticeBlock&) = delete;
@@ -30,7 +33,7 @@ public:
     void* Data() const { return data_; }
 
     // Memory a block may hold beyond its bytes: its offset in the page and the heap's alignment.
-    static constexpr std::size_t MostSlack = 2 * 4096;
+    static constexpr std::size_t MostSlack = std::size_t{2} * 4096;
 
 private:
     void Swap(TLatticeBlock& other) noexcept {
@@ -78,7 +81,9 @@ public:
     // NOLINTEND(readability-identifier-naming)
     T& operator[](std::size_t i) { return data()[i]; }
     const T& operator[](std::size_t i) const { return data()[i]; }
-    operator std::span<const T>() const { return {data(), size_}; } // NOLINT(google-explicit-constructor)
+    operator std::span<const T>() const {
+        return {data(), size_};
+    } // NOLINT(google-explicit-constructor)
 
 private:
     TLatticeBlock block_;

@@ -43,8 +43,9 @@ Every cell holds the background vapour beta and is not frozen, except the seed a
 (column round(cols / 2), row round(rows / 2), halves to even), which is frozen with vapour 1.
 beta is a str, numpy.longdouble or float, taken exactly (see help(frostbloom)).
 lattice is "square", each cell with eight neighbours, or "hex", each with six: odd rows sit half
-a cell to the right, and rows must be even. threads is the number of engine threads
-each tick is split over (default: all cores); the results do not depend on it.
+a cell to the right, and rows must be even. threads is the number of parts each tick is
+split over (default: all cores), run on at most as many threads as there are cores; the
+results do not depend on it.
 
 Ticks run without the GIL, so other Python threads go on meanwhile. Steps of one lattice from
 several threads take turns. vapour and frozen are views of the lattice's own memory: do not

@@ -10,7 +10,7 @@ cd "$here"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libomp-dev # OpenMP for clang (the fuzz build); GCC brings its own
+    libtbb-dev # the worker threads of a run (oneTBB)
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales
     libgif-dev # growth movies

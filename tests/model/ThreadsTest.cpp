@@ -52,23 +52,33 @@ enum class TTrouble {
 struct TScenario {
     TTrouble trouble;
     long double supply;
+    // Random cells, or the reset's uniform background with a few frozen cells, some on the
+    // edges where the neighbourhood wraps: long runs of one value, as far from a crystal.
+    bool randomCells = true;
+    long double background = 0.3L;
 };
 
 // The ticks of a run, each stage on the model and on the literal walk, compared after every one.
 void RunBoth(int cols, int rows, int threads, const TScenario& scenario, std::mt19937& random) {
-    const std::string where = std::to_string(cols) + "x" + std::to_string(rows) + ", " +
-                              std::to_string(threads) + " threads, trouble " +
-                              std::to_string(static_cast<int>(scenario.trouble));
+    const std::string where =
+        std::to_string(cols) + "x" + std::to_string(rows) + ", " + std::to_string(threads) +
+        " threads, trouble " + std::to_string(static_cast<int>(scenario.trouble)) +
+        (scenario.randomCells ? "" : ", uniform " + std::to_string(scenario.background));
     TGrowthModel model(cols, rows, TLatticeKind::Square, threads);
-    model.ResetGrid([] { return 0.3L; });
+    model.ResetGrid([&] { return scenario.background; });
     std::uniform_real_distribution<double> vapourOf(-0.1, 0.98);
     std::bernoulli_distribution frozen(0.05);
     std::uniform_int_distribution<std::size_t> cellOf(0, static_cast<std::size_t>(cols) * rows - 1);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(cols) * rows; ++i) {
+    for (std::size_t i = 0; scenario.randomCells && i < static_cast<std::size_t>(cols) * rows;
+         ++i) {
         TCell cell = model.AllCells()[i];
         cell.Vapour = vapourOf(random);
         if (frozen(random))
             cell.SetState(1);
+    }
+    if (!scenario.randomCells) {
+        model.Cells(0, rows / 3).SetState(1);
+        model.Cells(cols - 1, 2 * rows / 3).SetState(1);
     }
     // A trouble placed at a random cell, so that it lands in any worker's rows.
     const std::size_t spot = cellOf(random);
@@ -170,9 +180,20 @@ TEST(Threads, EveryPassAgreesWithTheLiteralWalkBitForBit) {
     const std::vector<Shape> shapes{{1, 1}, {1, 9}, {9, 1}, {2, 2},   {3, 3},   {2, 7},
                                     {7, 2}, {4, 6}, {5, 8}, {16, 16}, {17, 13}, {31, 20}};
     const std::vector<TScenario> scenarios{
-        {TTrouble::None, 0.013L},     {TTrouble::None, -0.2L},          {TTrouble::BadSupply, 0.0L},
-        {TTrouble::Opposed, 0.001L},  {TTrouble::HugeSupply, LDBL_MAX}, {TTrouble::FreezeSum, 0.0L},
-        {TTrouble::GreyRange, 0.01L}, {TTrouble::GreyOverflow, 0.01L}};
+        {TTrouble::None, 0.013L},
+        {TTrouble::None, -0.2L},
+        {TTrouble::BadSupply, 0.0L},
+        {TTrouble::Opposed, 0.001L},
+        {TTrouble::HugeSupply, LDBL_MAX},
+        {TTrouble::FreezeSum, 0.0L},
+        {TTrouble::GreyRange, 0.01L},
+        {TTrouble::GreyOverflow, 0.01L},
+        // Uniform backgrounds: below 1, at least 1, negative, and both zeros.
+        {TTrouble::None, 0.013L, false, 0.3L},
+        {TTrouble::None, 0.013L, false, 1.5L},
+        {TTrouble::None, 0.013L, false, -0.2L},
+        {TTrouble::None, 0.0L, false, 0.0L},
+        {TTrouble::None, 0.0L, false, -0.0L}};
     std::mt19937 random(2024);
     for (const Shape& shape : shapes)
         for (const TScenario& scenario : scenarios)

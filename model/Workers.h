@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// A fixed set of worker threads for the passes of one lattice, over oneTBB: an arena of its own,
+// so that its passes never wait for another lattice's work. Threads that find nothing to do spin
+// briefly and then sleep, which keeps a machine shared with other work (other runs of a sweep,
+// builds, a desktop) responsive. More threads than the machine has cores are allowed; they
+// share its cores. Copies get workers of their own.
+class TWorkers {
+public:
+    explicit TWorkers(int threads);
+    TWorkers(const TWorkers& other);
+    TWorkers& operator=(const TWorkers& other);
+    TWorkers(TWorkers&&) noexcept;
+    TWorkers& operator=(TWorkers&&) noexcept;
+    ~TWorkers();
+
+    int Threads() const { return threads_; }
+
+    // Calls task(0) to task(count - 1), each once, spread over the workers and the calling thread;
+    // returns when all have returned. A task must not throw.
+    void Run(int count, const std::function<void(int)>& task);
+
+private:
+    struct TArena; // the oneTBB arena, kept out of this header
+    int threads_;
+    std::unique_ptr<TArena> arena_;
+};
