@@ -508,6 +508,12 @@ void TGrowthModel::ResetGrid(const VapourReader& background) {
 // ---- The tick
 
 std::int32_t TGrowthModel::Tick(const VapourReader& supply) {
+    std::int32_t developed = 0;
+    workers_.Hold([&] { developed = TickPasses(supply); });
+    return developed;
+}
+
+std::int32_t TGrowthModel::TickPasses(const VapourReader& supply) {
     GrowthSubstep(supply);
     // Where neither freezing nor a grey can fail, the two passes go over the cells once: every
     // cell is frozen and then given its grey, which is what the two passes leave.

@@ -253,6 +253,7 @@ private:
     int ChunkCount() const;
     void ClearReports();
 
+    std::int32_t TickPasses(const VapourReader& supply);
     void ClassificationPass();
     void ClassifyRows(TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffusionPass();

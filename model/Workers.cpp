@@ -40,3 +40,11 @@ void TWorkers::Run(int count, const std::function<void(int)>& task) {
             tbb::static_partitioner());
     });
 }
+
+void TWorkers::Hold(const std::function<void()>& work) {
+    if (threads_ == 1) {
+        work();
+        return;
+    }
+    arena_->Arena.execute(work);
+}

@@ -19,6 +19,10 @@ public:
 
     int Threads() const { return threads_; }
 
+    // Runs work with the calling thread in the workers' arena, so that the workers stay at hand
+    // between the passes that work runs, instead of going to sleep after each.
+    void Hold(const std::function<void()>& work);
+
     // Calls task(0) to task(count - 1), each once, spread over the workers and the calling thread;
     // returns when all have returned. A task must not throw.
     void Run(int count, const std::function<void(int)>& task);
