@@ -59,3 +59,20 @@ BENCHMARK(BM_HexTick)
     ->ArgNames({"cols", "threads"})
     ->Iterations(10000)
     ->Unit(benchmark::kMicrosecond);
+
+// Building a lattice and its reset, as a run starts: the memory it takes and the background
+// written into it, on the given number of worker threads. Beside BM_Tick at the same size it
+// says how much of a short run is set-up.
+static void BM_SetUp(benchmark::State& state) {
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        TGrowthModel model(size, size, TLatticeKind::Square, threads);
+        model.ResetGrid([] { return 0.3L; });
+        benchmark::DoNotOptimize(model.Vapours().data());
+    }
+}
+BENCHMARK(BM_SetUp)
+    ->ArgsProduct({{1001}, {1, 2}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond);

@@ -485,13 +485,17 @@ void TGrowthModel::ResetGrid(const VapourReader& background) {
     substepDone_ = false;
     state_[0] = 0;
     const long double vapour = background();
+    // The value's ten bytes, the others 0.
+    alignas(long double) unsigned char pattern[sizeof(long double)] = {};
+    std::memcpy(pattern, &vapour, 10);
     ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
         const std::size_t first = Index(0, firstRow);
         const std::size_t end = Index(0, endRow);
         std::fill(state_.begin() + static_cast<std::ptrdiff_t>(first),
                   state_.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
-        std::fill(vapour_.begin() + static_cast<std::ptrdiff_t>(first),
-                  vapour_.begin() + static_cast<std::ptrdiff_t>(end), vapour);
+        // Copied as bytes: an 80-bit store from the x87 stack per cell is several times slower.
+        for (std::size_t i = first; i < end; ++i)
+            std::memcpy(&vapour_[i], pattern, sizeof(long double));
         std::fill(brightness_.begin() + static_cast<std::ptrdiff_t>(first),
                   brightness_.begin() + static_cast<std::ptrdiff_t>(end), 0);
     });
