@@ -976,11 +976,29 @@ std::int32_t TGrowthModel::CountDeveloped() const {
 
 // ---- The picture
 
+namespace {
+
+// The grey of a Brightness: its low 8 bits.
+std::uint8_t LowByte(std::int32_t brightness) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(brightness));
+}
+
+// One pixel line of a row of blocks Width pixels wide; returns the end of the last block. With the
+// width a constant each block is one store instead of a call.
+template <std::size_t Width>
+std::uint8_t* PaintBlocks(std::uint8_t* block, const std::int32_t* grey, std::int32_t cols) {
+    for (std::int32_t x = 0; x < cols; ++x, block += Width)
+        std::memset(block, LowByte(grey[x]), Width);
+    return block;
+}
+
+} // namespace
+
 void TGrowthModel::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
     const TPictureGeometry geometry = PictureGeometryOf(kind_);
     const auto width = static_cast<std::size_t>(PictureWidth());
     const auto blockWidth = static_cast<std::size_t>(geometry.BlockWidth);
-    ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
+    const auto paintRows = [&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
         for (std::int32_t y = firstRow; y < endRow; ++y) {
             std::uint8_t* line =
                 pixels + static_cast<std::ptrdiff_t>(geometry.BlockHeight) * y * bytesPerLine;
@@ -988,13 +1006,22 @@ void TGrowthModel::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLin
             const std::int32_t* grey = &brightness_[Index(0, y)];
             std::memset(line, 0, shift);
             std::uint8_t* block = line + shift;
-            for (std::int32_t x = 0; x < cols_; ++x, block += blockWidth) {
-                const auto g = static_cast<std::uint8_t>(static_cast<std::uint32_t>(grey[x]));
-                std::memset(block, g, blockWidth);
-            }
+            if (blockWidth == 4)
+                block = PaintBlocks<4>(block, grey, cols_);
+            else if (blockWidth == 8)
+                block = PaintBlocks<8>(block, grey, cols_);
+            else
+                for (std::int32_t x = 0; x < cols_; ++x, block += blockWidth)
+                    std::memset(block, LowByte(grey[x]), blockWidth);
             std::memset(block, 0, static_cast<std::size_t>(line + width - block));
             for (int row = 1; row < geometry.BlockHeight; ++row)
                 std::memcpy(line + row * bytesPerLine, line, width);
         }
-    });
+    };
+    // A picture takes about a nanosecond per pixel: below a million pixels, waking the workers
+    // costs more than they save.
+    if (static_cast<std::int64_t>(width) * PictureHeight() < (std::int64_t{1} << 20))
+        paintRows(0, 0, rows_);
+    else
+        ForEachChunk(paintRows);
 }
