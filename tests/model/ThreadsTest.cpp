@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -225,6 +226,29 @@ TEST(Threads, WholeRunsMatchOneThread) {
             }
         }
     }
+}
+
+// The window's readers look at its widgets, which only the window's thread may touch: the model
+// calls them on the thread that asked for the reset or the tick, whatever its workers, and an
+// error they raise reaches that thread.
+TEST(Threads, ReadersRunOnTheCallingThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> readers;
+    TGrowthModel model(40, 30, TLatticeKind::Square, 4);
+    model.ResetGrid([&] {
+        readers.push_back(std::this_thread::get_id());
+        return 0.3L;
+    });
+    for (int tick = 0; tick < 5; ++tick)
+        model.Tick([&] {
+            readers.push_back(std::this_thread::get_id());
+            return 0.002L;
+        });
+    ASSERT_EQ(readers.size(), 6u);
+    for (const std::thread::id reader : readers)
+        EXPECT_EQ(reader, caller);
+    EXPECT_THROW(model.Tick([]() -> long double { throw EConvertError("'x' is not valid"); }),
+                 EConvertError);
 }
 
 TEST(Threads, CountsBelowOneAreRefused) {
