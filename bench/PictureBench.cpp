@@ -79,6 +79,30 @@ void BM_ModelTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelTick)->Unit(benchmark::kMicrosecond);
 
+// The model's tick and the picture painted into the window's canvas, as the window's tick does
+// them, without the chart and the step label: what the picture adds to the model's tick.
+void BM_ModelTickAndPicture(benchmark::State& state) {
+    TForm1 form;
+    Prepare(form);
+    TGrowthModel model(101, 101, TLatticeKind::Square, TForm1::WindowThreads());
+    const VapourReader background = [] { return 0.3L; };
+    const VapourReader supply = [] { return 0.002L; };
+    model.ResetGrid(background);
+    int step = 0;
+    for (auto _ : state) {
+        if (step == RunLength) {
+            state.PauseTiming();
+            model.ResetGrid(background);
+            step = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(model.Tick(supply));
+        DrawAllCells(model, form.CellImage->Canvas());
+        ++step;
+    }
+}
+BENCHMARK(BM_ModelTickAndPicture)->Unit(benchmark::kMicrosecond);
+
 // DrawCells alone, on the lattice halfway through a run.
 void BM_DrawCells(benchmark::State& state) {
     TForm1 form;
