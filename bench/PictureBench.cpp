@@ -58,9 +58,9 @@ void BM_Timer1Timer(benchmark::State& state) {
 }
 BENCHMARK(BM_Timer1Timer)->Unit(benchmark::kMicrosecond);
 
-// The model's whole tick alone, on the window's threads, with constant readers instead of the
-// fields: what the window adds to it is the reads, the picture and the chart.
-void BM_ModelTick(benchmark::State& state) {
+// Runs of the model's whole tick on the window's threads, with constant readers instead of the
+// fields; after each tick, paint (if any) is called with the model.
+template <class Paint> void ModelTicks(benchmark::State& state, Paint&& paint) {
     TGrowthModel model(101, 101, TLatticeKind::Square, TForm1::WindowThreads());
     const VapourReader background = [] { return 0.3L; };
     const VapourReader supply = [] { return 0.002L; };
@@ -74,8 +74,14 @@ void BM_ModelTick(benchmark::State& state) {
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(model.Tick(supply));
+        paint(model);
         ++step;
     }
+}
+
+// The model's tick alone: what the window adds to it is the reads, the picture and the chart.
+void BM_ModelTick(benchmark::State& state) {
+    ModelTicks(state, [](const TGrowthModel&) {});
 }
 BENCHMARK(BM_ModelTick)->Unit(benchmark::kMicrosecond);
 
@@ -84,22 +90,8 @@ BENCHMARK(BM_ModelTick)->Unit(benchmark::kMicrosecond);
 void BM_ModelTickAndPicture(benchmark::State& state) {
     TForm1 form;
     Prepare(form);
-    TGrowthModel model(101, 101, TLatticeKind::Square, TForm1::WindowThreads());
-    const VapourReader background = [] { return 0.3L; };
-    const VapourReader supply = [] { return 0.002L; };
-    model.ResetGrid(background);
-    int step = 0;
-    for (auto _ : state) {
-        if (step == RunLength) {
-            state.PauseTiming();
-            model.ResetGrid(background);
-            step = 0;
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(model.Tick(supply));
-        DrawAllCells(model, form.CellImage->Canvas());
-        ++step;
-    }
+    ModelTicks(state,
+               [&](const TGrowthModel& model) { DrawAllCells(model, form.CellImage->Canvas()); });
 }
 BENCHMARK(BM_ModelTickAndPicture)->Unit(benchmark::kMicrosecond);
 

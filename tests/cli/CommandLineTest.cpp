@@ -92,7 +92,8 @@ TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
 TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     TRunnerOptions options = Parse({"--cols", "1000", "--rows", "1000"});
     const std::uint64_t lattice = *MemoryBudget::RunBytes(1000, 1000, false);
-    EXPECT_GE(lattice, std::uint64_t{1000} * 1000 * TGrowthModel::BytesPerCell); // as the model states it
+    EXPECT_GE(lattice,
+              std::uint64_t{1000} * 1000 * TGrowthModel::BytesPerCell); // as the model states it
     const std::uint64_t need = *MemoryBudget::Need(options);
     EXPECT_GT(need, lattice); // and the program itself
     EXPECT_NO_THROW(MemoryBudget::Check(options, need));
