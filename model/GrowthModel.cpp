@@ -172,13 +172,15 @@ template <const TNeighbourhood& Hood, std::size_t Parity>
 void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t cols,
                 TRowFindings& found) {
     const ExtendedBits reference(f[1][0]);
-    found.QuietFrom = found.QuietTo = 1;
+    found.Reference = reference;
     const auto differs = [&](std::int32_t x) {
         return !(ExtendedBits(f[0][x]) == reference && ExtendedBits(f[1][x]) == reference &&
                  ExtendedBits(f[2][x]) == reference);
     };
     if (!reference.IsFinite()) {
         DiffuseCells<Hood, Parity>(f, d, cols, 0, cols, found);
+        found.QuietFrom = 1; // no quiet cells
+        found.QuietTo = cols - 1;
         return;
     }
     // Columns first to last hold every value that differs from the reference.
@@ -210,7 +212,6 @@ void DiffuseRow(const long double* const (&f)[3], long double* d, std::int32_t c
         found.QuietFrom = found.QuietTo = cols - 1;
     }
     DiffuseCells<Hood, Parity>(f, d, cols, cols - 1, cols, found);
-    found.Reference = reference;
 }
 
 // Marks the receptive cells of the middle row of three State rows: a cell is receptive when it
