@@ -367,16 +367,28 @@ std::optional<std::uint64_t> TGrowthModel::MemoryNeed(std::int32_t gridCols, std
     const auto rows = static_cast<std::uint64_t>(gridRows);
     const auto workers = static_cast<std::uint64_t>(threads);
     std::uint64_t cells = 0;
-    std::uint64_t cellBytes = 0;
-    std::uint64_t bufferBytes = 0;
     std::uint64_t total = 0;
-    if (__builtin_mul_overflow(cols, rows, &cells) ||
-        __builtin_mul_overflow(cells, std::uint64_t{BytesPerCell}, &cellBytes) ||
-        __builtin_mul_overflow(workers, 3 * sizeof(long double) * cols, &bufferBytes) ||
-        __builtin_add_overflow(cellBytes, bufferBytes, &total) ||
+    // The lattices as the constructor builds them, slot by slot.
+    const std::pair<std::size_t, unsigned> arrays[] = {
+        {sizeof(long double), VapourSlot},      {sizeof(long double), DeltaSlot},
+        {sizeof(std::int32_t), BrightnessSlot}, {sizeof(std::uint8_t), StateSlot},
+        {sizeof(std::uint8_t), ReceptiveSlot},
+    };
+    if (__builtin_mul_overflow(cols, rows, &cells))
+        return std::nullopt;
+    for (const auto& [size, slot] : arrays) {
+        std::uint64_t bytes = 0;
+        // Far below any size_t limit, so the block's rounding cannot wrap either.
+        if (__builtin_mul_overflow(cells, std::uint64_t{size}, &bytes) || bytes > (1ULL << 60) ||
+            __builtin_add_overflow(total, TLatticeBlock::Footprint(bytes, slot), &total))
+            return std::nullopt;
+    }
+    std::uint64_t bufferBytes = 0;
+    if (__builtin_mul_overflow(workers, 3 * sizeof(long double) * cols, &bufferBytes) ||
+        __builtin_add_overflow(total, bufferBytes, &total) ||
         __builtin_add_overflow(total,
                                rows * (1 + sizeof(TRowQuiet)) + workers * sizeof(TChunkReport) +
-                                   sizeof(TGrowthModel) + LatticeArrays * TLatticeBlock::MostSlack,
+                                   sizeof(TGrowthModel),
                                &total))
         return std::nullopt;
     return total;
@@ -393,11 +405,11 @@ TGrowthModel::TGrowthModel(std::int32_t gridCols, std::int32_t gridRows, TLattic
                                     "torus, not " +
                                     std::to_string(gridRows));
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
-    vapour_ = {n, 0};
-    delta_ = {n, 1};
-    brightness_ = {n, 2};
-    state_ = {n, 3};
-    receptive_ = {n, 4};
+    vapour_ = {n, VapourSlot};
+    delta_ = {n, DeltaSlot};
+    brightness_ = {n, BrightnessSlot};
+    state_ = {n, StateSlot};
+    receptive_ = {n, ReceptiveSlot};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
     rowQuiet_.assign(static_cast<std::size_t>(gridRows), TRowQuiet{});
     SetThreads(threads);

@@ -235,8 +235,8 @@ private:
         std::int32_t Developed = 0;
     };
 
-    // vapour_, delta_, brightness_, state_ and receptive_.
-    static constexpr std::size_t LatticeArrays = 5;
+    // Each lattice's slot (TLatticeBlock).
+    enum : unsigned { VapourSlot, DeltaSlot, BrightnessSlot, StateSlot, ReceptiveSlot };
 
     std::size_t Index(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_) +

@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::size_t PageBytes = 4096;
 constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
-// Below this a block comes from the heap: a mapping of its own would cost more than it saves.
-constexpr std::size_t MappedFrom = std::size_t{1} << 20;
+// Below this a block comes from the heap: a large page of its own would cost more memory than its
+// faults save time.
+constexpr std::size_t MappedFrom = std::size_t{1} << 19;
 // Offsets of the slots within a page: cache-line multiples, far apart.
 constexpr std::size_t SlotStride = std::size_t{17} * 64;
 
@@ -21,10 +22,24 @@ char* AlignUp(void* block, std::size_t to) {
     return static_cast<char*>(block) + ((address + to - 1) / to * to - address);
 }
 
+std::size_t RoundUp(std::size_t bytes, std::size_t to) {
+    return (bytes + to - 1) / to * to;
+}
+
+std::size_t SlotOffset(unsigned slot) {
+    return slot * SlotStride % PageBytes;
+}
+
 } // namespace
 
+std::size_t TLatticeBlock::Footprint(std::size_t bytes, unsigned slot) {
+    const std::size_t used = bytes + SlotOffset(slot);
+    // From the heap: the page the offset starts in, and a page for the heap's own bookkeeping.
+    return bytes < MappedFrom ? used + 2 * PageBytes : RoundUp(used, HugePageBytes);
+}
+
 TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
-    const std::size_t offset = slot * SlotStride % PageBytes;
+    const std::size_t offset = SlotOffset(slot);
     if (bytes < MappedFrom) {
         length_ = bytes + offset + PageBytes;
         base_ = std::calloc(length_, 1);
@@ -34,7 +49,8 @@ TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
         return;
     }
     // Room to start on a 2 MiB boundary; the pages never touched take no memory.
-    length_ = bytes + offset + HugePageBytes;
+    const std::size_t used = RoundUp(bytes + offset, HugePageBytes);
+    length_ = used + HugePageBytes;
     base_ = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base_ == MAP_FAILED) {
         base_ = nullptr;
@@ -43,7 +59,7 @@ TLatticeBlock::TLatticeBlock(std::size_t bytes, unsigned slot) {
     mapped_ = true;
     char* aligned = AlignUp(base_, HugePageBytes);
     // Only advice: without huge pages the block works the same.
-    madvise(aligned, bytes + offset, MADV_HUGEPAGE);
+    madvise(aligned, used, MADV_HUGEPAGE);
     data_ = aligned + offset;
 }
 

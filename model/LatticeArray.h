@@ -9,7 +9,9 @@
 
 // A block of zero-filled memory for one array of a lattice. Large blocks come from the system as
 // zero pages, in 2 MiB pages where it offers them, so building a lattice writes nothing and the
-// first pass over it takes one fault per 2 MiB instead of one per 4 KiB. The arrays of one
+// first pass over it takes one fault per 2 MiB instead of one per 4 KiB; the block is rounded up to
+// whole 2 MiB pages, since a tail in small pages would take as many faults as it has pages, each
+// far dearer than its share of a large one. The arrays of one
 // lattice are used at the same index side by side; each slot starts at its own offset within a
 // 4 KiB page, so that their loads and stores do not look alike to the processor's 4 KiB address
 // check, which would make a load wait for an unrelated store.
@@ -32,8 +34,8 @@ public:
 
     void* Data() const { return data_; }
 
-    // Memory a block may hold beyond its bytes: its offset in the page and the heap's alignment.
-    static constexpr std::size_t MostSlack = std::size_t{2} * 4096;
+    // The most memory a block of these bytes in this slot holds once every byte has been used.
+    static std::size_t Footprint(std::size_t bytes, unsigned slot);
 
 private:
     void Swap(TLatticeBlock& other) noexcept {
