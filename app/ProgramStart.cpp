@@ -19,8 +19,8 @@ std::string Environment(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// Quoted for a one-line message, whatever the variable holds.
-std::string Quoted(std::string text) {
+// In single quotes on one line, whatever the variable holds: control characters become "?".
+std::string QuotedOnOneLine(std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
@@ -30,10 +30,10 @@ std::string Quoted(std::string text) {
 // What the toolkit connects to, as the user set it.
 std::string DisplayName() {
     if (!Environment("QT_QPA_PLATFORM").empty())
-        return "the platform " + Quoted(Environment("QT_QPA_PLATFORM"));
+        return "the platform " + QuotedOnOneLine(Environment("QT_QPA_PLATFORM"));
     if (!Environment("DISPLAY").empty())
-        return "display " + Quoted(Environment("DISPLAY"));
-    return "the Wayland display " + Quoted(Environment("WAYLAND_DISPLAY"));
+        return "display " + QuotedOnOneLine(Environment("DISPLAY"));
+    return "the Wayland display " + QuotedOnOneLine(Environment("WAYLAND_DISPLAY"));
 }
 
 void Refuse(const std::string& reason) {
