@@ -20,8 +20,6 @@ namespace {
 
 using TBytes = std::optional<std::uint64_t>;
 
-// The lattice as the model states it.
-constexpr std::uint64_t LatticeBytesPerCell = TGrowthModel::BytesPerCell;
 // Shrinking a picture to its tile goes through a 32-bit copy of it and a 32-bit tile, which is
 // made grey once the copy is gone.
 constexpr std::uint64_t TilingBytesPerPicturePixel = 4;
@@ -70,10 +68,6 @@ std::string Lattice(std::int32_t cols, std::int32_t rows) {
     return "--cols " + std::to_string(cols) + " --rows " + std::to_string(rows);
 }
 
-TBytes Cells(std::int32_t cols, std::int32_t rows) {
-    return Multiply(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
-}
-
 // The picture in 8-bit grey, its size set by the lattice's kind.
 TBytes PictureBytes(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
     const TPictureGeometry geometry = PictureGeometryOf(kind);
@@ -108,30 +102,28 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     TSweepNeed need;
     need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
     const TBytes picture = PictureBytes(options.Lattice, options.Cols, options.Rows);
-    const TBytes lattice = MemoryBudget::RunBytes(options.Cols, options.Rows, false);
-    // A run draws its picture (the canvas and the picture at once), then, in a whole sweep whose
-    // sheet is drawn, shrinks it to its tile; a tile of the picture's own size is the picture,
-    // kept beyond the run and counted there.
-    TBytes drawing = Multiply(picture, TBytes(2));
+    const TBytes lattice =
+        MemoryBudget::RunBytes(options.Cols, options.Rows, false, options.Lattice, options.Threads);
+    // A run draws its picture into its canvas, then, in a whole sweep whose sheet is drawn,
+    // shrinks it to its tile; a tile of the picture's own size is the canvas itself, kept beyond
+    // the run and counted there.
+    TBytes drawing = picture;
     TBytes tile = 0;
     if (shards == 1) {
         const TSweepPlan plan(options);
         const TMorphologySheet sheet(plan);
         if (sheet.Fits()) {
             tile = picture;
-            drawing = picture;
+            drawing = 0;
             const QSize size = sheet.TileSize();
             const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
             if (size != QSize(static_cast<int>(geometry.Width(options.Cols, options.Rows)),
                               static_cast<int>(geometry.Height(options.Rows)))) {
                 tile = static_cast<std::uint64_t>(size.width()) *
                        static_cast<std::uint64_t>(size.height());
-                const TBytes tiling =
-                    Add(Add(picture, Multiply(picture, TBytes(TilingBytesPerPicturePixel))),
-                        Multiply(tile, TBytes(TilingBytesPerTilePixel)));
-                const TBytes canvas = Multiply(picture, TBytes(2));
-                if (canvas && tiling)
-                    drawing = std::max(*canvas, *tiling);
+                // The canvas, while it is shrunk.
+                drawing = Add(Add(picture, Multiply(picture, TBytes(TilingBytesPerPicturePixel))),
+                              Multiply(tile, TBytes(TilingBytesPerTilePixel)));
             }
         }
     }
@@ -181,11 +173,11 @@ std::optional<std::string> ReadFile(const std::string& path) {
 } // namespace
 
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
-                                                    bool withPicture, TLatticeKind kind) {
-    const TBytes lattice = Multiply(Cells(cols, rows), TBytes(LatticeBytesPerCell));
-    // A run holds the canvas and its picture at once while it draws.
-    return withPicture ? Add(lattice, Multiply(PictureBytes(kind, cols, rows), TBytes(2)))
-                       : lattice;
+                                                    bool withPicture, TLatticeKind kind,
+                                                    int threads) {
+    const TBytes lattice = TGrowthModel::MemoryNeed(cols, rows, threads);
+    // The picture is the canvas the run draws into, not a copy of it.
+    return withPicture ? Add(lattice, PictureBytes(kind, cols, rows)) : lattice;
 }
 
 std::uint64_t MemoryBudget::AvailableBytes(
@@ -256,8 +248,8 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
                    Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
     const bool withPicture = !options.PngPath.isEmpty() || !options.GifPath.isEmpty();
-    return Add(Add(TBytes(ProcessBytes),
-                   RunBytes(options.Cols, options.Rows, withPicture, options.Lattice)),
+    return Add(Add(TBytes(ProcessBytes), RunBytes(options.Cols, options.Rows, withPicture,
+                                                  options.Lattice, options.Threads)),
                MovieBytes(options));
 }
 

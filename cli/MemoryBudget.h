@@ -13,10 +13,10 @@
 // once.
 namespace MemoryBudget {
 
-// Bytes one run holds at once: its lattice and, when drawn, its picture. Empty when the count
-// overflows.
+// Bytes one run holds at once: its lattice on that many threads and, when drawn, its picture.
+// Empty when the count overflows.
 std::optional<std::uint64_t> RunBytes(std::int32_t cols, std::int32_t rows, bool withPicture,
-                                      TLatticeKind kind = TLatticeKind::Square);
+                                      TLatticeKind kind = TLatticeKind::Square, int threads = 1);
 
 // The least of the memory free on the machine and what the control groups this process is in
 // still allow (a container's or a cluster job's memory.max, or version 1's

@@ -1,9 +1,15 @@
 #include "Canvas.h"
 
+#include "PictureFile.h"
+
 #include <algorithm>
 #include <cstring>
 
 TCanvas::TCanvas(int width, int height) : image_(width, height, QImage::Format_Grayscale8) {
+    // The files' resolution from the start: setting it on a picture that shares these pixels
+    // would copy them all.
+    image_.setDotsPerMeterX(PictureDotsPerMeter);
+    image_.setDotsPerMeterY(PictureDotsPerMeter);
     image_.fill(0);
 }
 

@@ -366,7 +366,7 @@ TEST_P(Separators, BuiltInTextsAndTypedTextsFollowTheLocale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part11, Separators,
+    Locales, Separators,
     testing::Values(SeparatorCase{"Comma", CommaLocale(), "0,3", "0,002", "0.3", "0,5"},
                     SeparatorCase{"Point", PointLocale(), "0.3", "0.002", "0,3", "0.5"}),
     [](const testing::TestParamInfo<SeparatorCase>& info) { return std::string(info.param.name); });

@@ -162,7 +162,7 @@ TEST_P(ControlTable, KindPlaceSizeAndText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part11, ControlTable,
+    Window, ControlTable,
     testing::Values(ControlCase{"ZeichenPanel", "QFrame", {8, 9, 404, 404}, ""},
                     ControlCase{"B_setup", "QPushButton", {526, 8, 75, 25}, "new Setup"},
                     ControlCase{"B_stop", "QPushButton", {444, 8, 75, 25}, "start / stop"},
@@ -207,7 +207,7 @@ TEST_P(LabelTable, CaptionAlignmentAndSizeOfTheCaption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part11, LabelTable,
+    Window, LabelTable,
     testing::Values(LabelCase{"Lbl_statProb", {493, 52, 26, 12}, "beta :", false},
                     LabelCase{"Lbl_death", {593, 52, 62, 12}, "Die with age :", false},
                     LabelCase{"Lbl_Sphere", {488, 76, 31, 12}, "alpha :", true},

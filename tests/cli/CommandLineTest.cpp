@@ -92,8 +92,7 @@ TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
 TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     TRunnerOptions options = Parse({"--cols", "1000", "--rows", "1000"});
     const std::uint64_t lattice = *MemoryBudget::RunBytes(1000, 1000, false);
-    EXPECT_GE(lattice,
-              std::uint64_t{1000} * 1000 * TGrowthModel::BytesPerCell); // as the model states it
+    EXPECT_EQ(lattice, TGrowthModel::MemoryNeed(1000, 1000, 1)); // as the model states it
     const std::uint64_t need = *MemoryBudget::Need(options);
     EXPECT_GT(need, lattice); // and the program itself
     EXPECT_NO_THROW(MemoryBudget::Check(options, need));
@@ -108,9 +107,8 @@ TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
     // The picture is counted when one is drawn.
     options.PngPath = "p.png";
     EXPECT_THROW(MemoryBudget::Check(options, need), EUsageError);
-    // The canvas and the picture made from it, 4 x 4 grey pixels a cell each.
-    EXPECT_EQ(*MemoryBudget::RunBytes(1000, 1000, true),
-              lattice + std::uint64_t{2} * 16 * 1000 * 1000);
+    // The canvas, which is the picture, 4 x 4 grey pixels a cell.
+    EXPECT_EQ(*MemoryBudget::RunBytes(1000, 1000, true), lattice + std::uint64_t{16} * 1000 * 1000);
 }
 
 TEST(MemoryBudget, CountsNeverWrapAround) {

@@ -1,6 +1,7 @@
 #include "LatticePicture.h"
 #include "Canvas.h"
 #include "FloatErrors.h"
+#include "PictureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_P(GreyTable, MapsVapourToTheDrawnGrey) {
             EXPECT_EQ(GreyAt(canvas, x, y), c.drawn) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Part31, GreyTable,
+INSTANTIATE_TEST_SUITE_P(Mapping, GreyTable,
                          testing::Values(GreyCase{0, 0.3L, 38, 38}, GreyCase{0, 0.5L, 62, 62},
                                          GreyCase{0, -0.5L, -62, 194}, GreyCase{1, 1.0L, 230, 230},
                                          GreyCase{1, 10.5L, -7, 249}, GreyCase{1, 1.002L, 230, 230},
@@ -225,6 +226,18 @@ TEST(Picture, CoversFourPixelsPerCellInEachDirection) {
     TGrowthModel narrow(3, 7);
     EXPECT_EQ(PictureWidth(narrow), 12);
     EXPECT_EQ(PictureHeight(narrow), 28);
+}
+
+// A 1001 x 1001 picture is 16 MB: made ready for its file, it keeps the canvas's pixels.
+TEST(Picture, ForItsFileSharesTheCanvasPixels) {
+    TGrowthModel model(101, 101);
+    model.ResetGrid([] { return 0.3L; });
+    TCanvas canvas(PictureWidth(model), PictureHeight(model));
+    DrawAllCells(model, canvas);
+    const QImage file = PictureForFile(canvas.Image());
+    EXPECT_EQ(file.constBits(), canvas.Image().constBits());
+    EXPECT_EQ(file.dotsPerMeterX(), PictureDotsPerMeter);
+    EXPECT_EQ(file.dotsPerMeterY(), PictureDotsPerMeter);
 }
 
 } // namespace
