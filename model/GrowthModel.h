@@ -134,12 +134,10 @@ private:
 // Vapour arithmetic is 80-bit, one rounding per operation, in the written order.
 class TGrowthModel {
 public:
-    // Bytes held per cell: vapour and diffusion increment (80-bit, 16 bytes each in memory), the
-    // grey, State and whether the cell is receptive.
-    static constexpr std::size_t BytesPerCell =
-        2 * sizeof(long double) + sizeof(std::int32_t) + 2 * sizeof(std::uint8_t);
-
-    // Every byte a model of this shape holds, or nothing when the count does not fit.
+    // Every byte a model of this shape holds, or nothing when the count does not fit. Per cell:
+    // vapour and diffusion increment (80-bit, 16 bytes each in memory), the grey, State and
+    // whether the cell is receptive, each array in the pages of its own block; then per row and
+    // per thread a little more.
     static std::optional<std::uint64_t> MemoryNeed(std::int32_t gridCols, std::int32_t gridRows,
                                                    int threads);
 
