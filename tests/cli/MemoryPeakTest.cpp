@@ -55,7 +55,10 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
     GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of the estimate";
 #endif
     // Two runs at once reach their peaks at moments that vary from one run to the next, so for
-    // them the estimate is an upper bound that the measured peak may stay well below.
+    // them the estimate is an upper bound that the measured peak may stay well below: each run's
+    // peak is the short shrinking of its picture to a tile, and the two seldom meet, so the
+    // measured peak lies between one run's peak with the other's lattice and the estimate. The
+    // same sweep one run at a time holds the estimate of one run's peak to the tight bound.
     const struct {
         QStringList Arguments;
         double MostAbove;
@@ -66,9 +69,12 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
          0.10},
         // A tile of the picture's own size, then two runs at once whose tiles are shrunk.
         {{"--cols", "2000", "--rows", "2000", "--steps", "2", "--out", "one"}, 0.10},
+        {{"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "1",
+          "--out", "one-at-a-time"},
+         0.10},
         {{"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "2",
           "--out", "two"},
-         0.35},
+         0.60},
     };
     for (const auto& [arguments, mostAbove] : cases) {
         const std::string line = arguments.join(' ').toStdString();
