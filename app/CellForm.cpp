@@ -6,6 +6,7 @@
 #include "LatticePicture.h"
 #include "LineChart.h"
 #include "ViewMenu.h"
+#include "Workers.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -353,7 +353,7 @@ void TForm1::PaintCells() {
 }
 
 int TForm1::WindowThreads() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return TWorkers::Cores();
 }
 
 void TForm1::PlotDevelopedCount(std::int32_t count) {

@@ -10,13 +10,13 @@
 #include "Quoted.h"
 #include "UsageError.h"
 #include "ValueList.h"
+#include "Workers.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +26,7 @@
 namespace {
 
 QString Jobs() {
-    return QString::number(QThread::idealThreadCount());
+    return QString::number(TWorkers::Cores());
 }
 
 struct TOptionSet {
@@ -165,9 +165,14 @@ void ParseShard(const QCommandLineParser& parser, const TOptionSet& set, TRunner
 void CheckPictureSize(const TOptionSet& set, const TRunnerOptions& options) {
     if (options.Mode != TRunnerOptions::TMode::Sweep && options.PngPath.isEmpty())
         return;
-    for (const auto& [option, cells] :
-         {std::pair{&set.Cols, options.Cols}, std::pair{&set.Rows, options.Rows}}) {
-        const std::int64_t pixels = std::int64_t{CellPitch} * cells;
+    const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
+    const struct {
+        const QCommandLineOption* Option;
+        std::int32_t Cells;
+        std::int64_t Pixels;
+    } sides[] = {{&set.Cols, options.Cols, geometry.Width(options.Cols, options.Rows)},
+                 {&set.Rows, options.Rows, geometry.Height(options.Rows)}};
+    for (const auto& [option, cells, pixels] : sides) {
         if (pixels > TOutputFile::MostPictureSide)
             Refuse(*option, "'" + std::to_string(cells) + "' makes a picture of " +
                                 std::to_string(pixels) + " pixels a side, more than the " +
@@ -215,6 +220,11 @@ void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
         }
 }
 
+// The runner's options are long, but for -h and -v.
+bool IsOptionWord(const QString& word) {
+    return word.startsWith(QLatin1String("--")) || word == "-h" || word == "-v";
+}
+
 // A sweep's "--gif" comes without a file, before another option or at the end, where the parser
 // would take the next option for its value or miss one: it is spelled "--gif=" for the parser.
 // Every other option but help and version takes a value, which is stepped over.
@@ -224,8 +234,9 @@ QStringList SpellMovieOption(QStringList arguments) {
         if (argument == "--")
             break;
         if (argument == "--gif") {
-            const bool alone = i + 1 == arguments.size() ||
-                               (arguments[i + 1].startsWith('-') && arguments[i + 1] != "-");
+            // Only a word that is an option of the runner ends --gif without a file; any other
+            // is the file, "-movie.gif" as much as "movie.gif".
+            const bool alone = i + 1 == arguments.size() || IsOptionWord(arguments[i + 1]);
             if (alone)
                 arguments[i] = QStringLiteral("--gif=");
             else
@@ -370,7 +381,7 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
         options.OutDir = Path(parser, set.Out);
         // No more threads than cores by default: the runs at the same time share them.
         if (!parser.isSet(set.Threads))
-            options.Threads = std::max(1, QThread::idealThreadCount() / options.Jobs);
+            options.Threads = std::max(1, TWorkers::Cores() / options.Jobs);
         // Picture names hold both texts; keep them within the usual limit of a file name.
         for (const auto& [option, values] :
              {std::pair{&set.Beta, &options.Betas}, std::pair{&set.Alpha, &options.Alphas}})
@@ -380,7 +391,7 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
     } else {
         options.Mode = TRunnerOptions::TMode::Single;
         if (!parser.isSet(set.Threads))
-            options.Threads = std::max(1, QThread::idealThreadCount());
+            options.Threads = std::max(1, TWorkers::Cores());
         options.CurvePath = Path(parser, set.Curve);
         if (parser.isSet(set.Field))
             options.FieldPath = Path(parser, set.Field);

@@ -23,8 +23,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +45,10 @@ void Say(std::string line) {
     std::fprintf(stderr, "frostbloom-run: %s\n", line.c_str());
 }
 
+// Set when the runner was started with standard output closed: a curve meant for it has
+// nowhere to go.
+bool StandardOutputClosed = false;
+
 // Started with a standard descriptor closed, the first file opened would take its number, and
 // messages or the curve would land in an output. /dev/null takes the place instead.
 void OpenStandardDescriptors() {
@@ -50,7 +57,20 @@ void OpenStandardDescriptors() {
             const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
             if (opened != fd)
                 std::_Exit(1);
+            StandardOutputClosed = StandardOutputClosed || fd == STDOUT_FILENO;
         }
+}
+
+// Names and values are read as UTF-8; a name with other bytes would be written under another.
+// Returns the first argument that is not UTF-8, shown with its bad bytes replaced.
+std::optional<QString> NotUtf8(int argc, char** argv, QStringList& arguments) {
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray given(argv[i]);
+        arguments << QString::fromLocal8Bit(given);
+        if (arguments.constLast().toLocal8Bit() != given)
+            return arguments.constLast();
+    }
+    return std::nullopt;
 }
 
 // A sweep holds a file per worker at once; the soft limit on descriptors is often far below what
@@ -118,6 +138,8 @@ int RunSingle(const TRunnerOptions& options) {
     TOutputFile* field = options.FieldPath.isEmpty() ? nullptr : &outputs.Add(options.FieldPath);
     TOutputFile* png = options.PngPath.isEmpty() ? nullptr : &outputs.Add(options.PngPath);
     TOutputFile* gif = options.GifPath.isEmpty() ? nullptr : &outputs.Add(options.GifPath);
+    if (StandardOutputClosed && curve.Path() == QLatin1String("-"))
+        curve.Fail("standard output is closed");
     if (!outputs.Open()) {
         Say(outputs.Error());
         return 1;
@@ -151,16 +173,21 @@ int RunSingle(const TRunnerOptions& options) {
         outputs.Cancel();
         EndInterrupted("interrupted");
     }
+    if (outcome == TGrowthRun::TOutcome::Failed && movie && !movie->Ok()) {
+        // An output that cannot be written: like any other, it leaves every file as it was.
+        const std::string movieError = MovieError(*movie, *gif);
+        outputs.Cancel();
+        Say(movieError);
+        return 1;
+    }
     if (outcome == TGrowthRun::TOutcome::Failed) {
         // The curve up to the last completed tick is kept; the rest would describe no tick.
-        const bool movieFailed = movie && !movie->Ok();
-        const std::string movieError = movieFailed ? MovieError(*movie, *gif) : std::string();
         for (TOutputFile* output : {field, png, gif})
             if (output)
                 output->Cancel();
         if (!curve.Commit())
             Say(curve.Error());
-        Say(movieFailed ? movieError : run.Error());
+        Say(run.Error());
         return 1;
     }
 
@@ -254,8 +281,17 @@ int RunSweep(const TRunnerOptions& options) {
     const QDir dir(options.OutDir);
     const bool sharded = plan.ShardCount > 1;
     CheckSweepDirectory(dir, plan, options.OutDir);
-    if (!dir.mkpath(QStringLiteral("."))) {
-        Say("cannot create the directory " + Quoted(options.OutDir));
+    // Found out before the runs, not after hours of them.
+    const QByteArray dirPath = QFile::encodeName(options.OutDir);
+    std::error_code created;
+    std::filesystem::create_directories(dirPath.constData(), created);
+    if (created) {
+        Say("cannot create the directory " + Quoted(options.OutDir) + ": " + created.message());
+        return 1;
+    }
+    if (access(dirPath.constData(), W_OK | X_OK) != 0) {
+        Say("cannot write into the directory " + Quoted(options.OutDir) + ": " +
+            std::strerror(errno));
         return 1;
     }
     if (sharded) {
@@ -291,21 +327,23 @@ int RunSweep(const TRunnerOptions& options) {
         const QSize size = PictureSize(plan.Lattice, plan.Cols, plan.Rows);
         slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), size.width(), size.height(),
                                                  options.FrameDelay);
+        // A movie that cannot be written does not end its run: the run's curve and tile still
+        // go into the sweep's curves and sheet. The failure is reported when the run ends.
         growth.SetFrames(options.FrameEvery, [&slot](const QImage& picture) {
-            return slot.Movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+            slot.Movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+            return true;
         });
     };
     sweep.Execute(
         [&](std::size_t run, TGrowthRun& growth, TSweep::TRunResult& result) {
             TRunMovie* movie = movies.empty() ? nullptr : &movies[run];
-            if (result.Outcome == TGrowthRun::TOutcome::Failed && movie && movie->Movie &&
-                !movie->Movie->Ok())
-                result.Error = MovieError(*movie->Movie, *movie->File);
             if (result.Outcome != TGrowthRun::TOutcome::Completed) {
                 if (movie)
                     movie->Drop(); // a half-written movie is not kept
                 return;
             }
+            if (drawSheet)
+                result.Tile = sheet.Tile(growth.Picture());
             // A finished run's picture and movie are complete, so they are kept even when a stop
             // is asked for; they are put in place together.
             TOutputSet outputs;
@@ -321,10 +359,7 @@ int RunSweep(const TRunnerOptions& options) {
             if (!outputs.Commit()) {
                 result.Outcome = TGrowthRun::TOutcome::Failed;
                 result.Error = outputs.Error();
-                return;
             }
-            if (drawSheet)
-                result.Tile = sheet.Tile(growth.Picture());
         },
         StopSignal::Requested,
         [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); },
@@ -371,14 +406,26 @@ int RunSheet(const TRunnerOptions& options) {
                           " holds a sweep too large: " + error.what());
     }
     const TMorphologySheet sheet(plan);
-    merge.Collect([&](const QImage& picture) {
-        return sheet.Fits() ? sheet.Tile(picture) : QImage(1, 1, QImage::Format_Grayscale8);
-    });
+    merge.Collect(
+        [&](const QImage& picture) {
+            return sheet.Fits() ? sheet.Tile(picture) : QImage(1, 1, QImage::Format_Grayscale8);
+        },
+        StopSignal::Requested);
+    if (StopSignal::Requested())
+        EndInterrupted("interrupted; the curves and the sheet are not written");
 
     int status = 0;
     for (const std::string& problem : merge.Problems()) {
         Say(problem);
         status = 1;
+    }
+    // With no part's curves to merge, the curves and sheet that are there stay: they may be a
+    // whole merge whose parts were cleared away.
+    if (!merge.FoundCurves()) {
+        SayMissing(merge.Missing(), plan.RunCount());
+        Say("no part's curves found in " + Quoted(options.SheetDir) +
+            "; curves.csv and sheet.png are left as they are");
+        return 1;
     }
     if (!WriteCurvesAndSheet(merge.Dir(), TSweepPlan::CurvesName(1, 1), merge.Curves(), plan,
                              &sheet, merge.Kept()))
@@ -396,8 +443,10 @@ int Runner::Main(int argc, char** argv) {
     OpenStandardDescriptors();
     RaiseDescriptorLimit();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<QString> bad = NotUtf8(argc, argv, arguments)) {
+        Say(Quoted(*bad) + " is not UTF-8 text; the runner reads every name and value as UTF-8");
+        return 2;
+    }
 
     TRunnerOptions options;
     try {

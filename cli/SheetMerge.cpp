@@ -99,14 +99,17 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
     return true;
 }
 
-void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
+void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep,
+                          const std::function<bool()>& stopRequested) {
     std::vector<std::vector<std::int32_t>> developed(plan_.RunCount());
     // Parts beyond the number of runs hold no run, so they are not looked for.
     const auto shards = static_cast<std::int32_t>(
         std::min<std::size_t>(static_cast<std::size_t>(plan_.ShardCount), plan_.RunCount()));
     std::vector<bool> shardRead(static_cast<std::size_t>(shards), false);
-    for (std::int32_t shard = 1; shard <= shards; ++shard)
+    for (std::int32_t shard = 1; shard <= shards && !stopRequested(); ++shard) {
         shardRead[static_cast<std::size_t>(shard - 1)] = ReadShard(shard, developed);
+        foundCurves_ = foundCurves_ || shardRead[static_cast<std::size_t>(shard - 1)];
+    }
 
     // The plan was read with its picture's sides checked to fit an int.
     const TPictureGeometry geometry = PictureGeometryOf(plan_.Lattice);
@@ -114,7 +117,7 @@ void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep) {
                             static_cast<int>(geometry.Height(plan_.Rows)));
     curves_ = TSweepPlan::CurvesHeader();
     kept_.assign(plan_.RunCount(), QImage());
-    for (std::size_t run = 0; run < plan_.RunCount(); ++run) {
+    for (std::size_t run = 0; run < plan_.RunCount() && !stopRequested(); ++run) {
         curves_ += plan_.CurveRows(run, developed[run]);
         const QString name = plan_.PictureName(run);
         if (QFile::exists(dir_.filePath(name))) {

@@ -19,8 +19,10 @@ public:
 
     // Throws EUsageError when the directory holds no sweep written by a sharded run.
     void ReadPlan();
-    // Each picture found is handed to keep, and what it returns is kept in its place.
-    void Collect(const std::function<QImage(const QImage&)>& keep);
+    // Each picture found is handed to keep, and what it returns is kept in its place. Ends early,
+    // with the merge incomplete, once stopRequested returns true.
+    void Collect(const std::function<QImage(const QImage&)>& keep,
+                 const std::function<bool()>& stopRequested);
 
     const TSweepPlan& Plan() const { return plan_; }
     const QDir& Dir() const { return dir_; }
@@ -31,6 +33,8 @@ public:
     const std::vector<std::string>& Missing() const { return missing_; }
     // Files that are there but cannot be used, with the reason.
     const std::vector<std::string>& Problems() const { return problems_; }
+    // Whether any part's curves were read.
+    bool FoundCurves() const { return foundCurves_; }
 
 private:
     bool ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed);
@@ -41,4 +45,5 @@ private:
     std::vector<QImage> kept_;
     std::vector<std::string> missing_;
     std::vector<std::string> problems_;
+    bool foundCurves_ = false;
 };

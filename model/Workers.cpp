@@ -1,6 +1,9 @@
 #include "Workers.h"
 
+#include <algorithm>
+
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
@@ -9,8 +12,18 @@ struct TWorkers::TArena {
     tbb::task_arena Arena;
 };
 
+namespace {
+
+// Threads beyond the cores would only take turns on them; oneTBB would also warn of each.
+int ArenaConcurrency(int threads) {
+    return std::min(threads, TWorkers::Cores());
+}
+
+} // namespace
+
 TWorkers::TWorkers(int threads)
-    : threads_(threads), arena_(std::make_unique<TArena>(TArena{tbb::task_arena(threads)})) {}
+    : threads_(threads),
+      arena_(std::make_unique<TArena>(TArena{tbb::task_arena(ArenaConcurrency(threads))})) {}
 
 TWorkers::TWorkers(const TWorkers& other) : TWorkers(other.threads_) {}
 
@@ -23,6 +36,10 @@ TWorkers& TWorkers::operator=(const TWorkers& other) {
 TWorkers::TWorkers(TWorkers&&) noexcept = default;
 TWorkers& TWorkers::operator=(TWorkers&&) noexcept = default;
 TWorkers::~TWorkers() = default;
+
+int TWorkers::Cores() {
+    return std::max(1, tbb::info::default_concurrency());
+}
 
 void TWorkers::Run(int count, const std::function<void(int)>& task) {
     if (count == 1) {

@@ -6,8 +6,9 @@
 // A fixed set of worker threads for the passes of one lattice, over oneTBB: an arena of its own,
 // so that its passes never wait for another lattice's work. Threads that find nothing to do spin
 // briefly and then sleep, which keeps a machine shared with other work (other runs of a sweep,
-// builds, a desktop) responsive. More threads than the machine has cores are allowed; they
-// share its cores. Copies get workers of their own.
+// builds, a desktop) responsive. Threads() may exceed the machine's cores: the passes are still
+// split into that many parts, but no more of them run at once than there are cores. Copies get
+// workers of their own.
 class TWorkers {
 public:
     explicit TWorkers(int threads);
@@ -18,6 +19,9 @@ public:
     ~TWorkers();
 
     int Threads() const { return threads_; }
+    // The cores this process may run on (its CPU affinity, a container's or a job's share):
+    // the default number of threads everywhere.
+    static int Cores();
 
     // Runs work with the calling thread in the workers' arena, so that the workers stay at hand
     // between the passes that work runs, instead of going to sleep after each.

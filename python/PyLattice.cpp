@@ -1,9 +1,9 @@
 #include "PyLattice.h"
 
 #include "FloatErrors.h"
+#include "Workers.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace py = pybind11;
 
@@ -24,7 +24,7 @@ void RaiseTickError(const std::string& message, const py::object& developed,
 }
 
 int TPyLattice::DefaultThreads() {
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return TWorkers::Cores();
 }
 
 TLatticeKind TPyLattice::CheckedKind(std::int32_t cols, std::int32_t rows,

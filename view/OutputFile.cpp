@@ -32,6 +32,23 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where a chain of symbolic links that ends at no file leads: the file to be made. A chain of
+// more links than the system follows ends where the count runs out, as opening it would fail.
+std::string DanglingLinkEnd(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat info = {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0)
+            break;
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+    }
+    return path;
+}
+
 std::string BaseOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -113,7 +130,8 @@ bool TOutputFile::Open() {
         target_ = realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
         mode_ = info.st_mode & 07777;
     } else if (errno == ENOENT) {
-        target_ = path;
+        // A dangling symbolic link stays as well, and the file it names is made.
+        target_ = DanglingLinkEnd(path);
     } else {
         return FailWithErrno();
     }
@@ -275,6 +293,9 @@ bool TOutputSet::Open() {
 }
 
 bool TOutputSet::Commit() {
+    // A set that failed to open was dropped whole; its first failure is the one to tell.
+    if (!error_.empty())
+        return false;
     for (const auto& file : files_)
         if (!file->Finish()) {
             error_ = file->Error();

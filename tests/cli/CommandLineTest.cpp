@@ -2,8 +2,7 @@
 #include "GrowthModel.h"
 #include "MemoryBudget.h"
 #include "UsageError.h"
-
-#include <QThread>
+#include "Workers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ TEST(CommandLine, DefaultsAreTheWindowsRun) {
     EXPECT_EQ(options.CurvePath, "-");
     EXPECT_TRUE(options.FieldPath.isEmpty());
     EXPECT_TRUE(options.PngPath.isEmpty());
-    EXPECT_EQ(options.Jobs, QThread::idealThreadCount());
+    EXPECT_EQ(options.Jobs, TWorkers::Cores());
 }
 
 TEST(CommandLine, NumbersFollowTheFieldRulesWithAPoint) {

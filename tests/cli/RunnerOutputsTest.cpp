@@ -123,22 +123,45 @@ TEST(RunnerOutputs, AFullDiskFailsAndKeepsTheOldFiles) {
     }
 }
 
-// With a standard descriptor closed, the first file opened would take its number.
+// With a standard descriptor closed, the first file opened would take its number; a curve meant
+// for a closed standard output has nowhere to go, which fails the run's outputs like a full disk.
 TEST(RunnerOutputs, ClosedStandardDescriptorsLeaveTheOutputsAlone) {
     const TLone lone = GrowHere(3, 3, 0.3L, 0.002L, 5);
-    for (const char* closing : {">&- 2>&-", "<&- >&- 2>&-", "2>&-"}) {
-        SCOPED_TRACE(closing);
+    const struct {
+        const char* Closing;
+        const char* Curve;
+        int ExitCode;
+    } cases[] = {
+        {">&- 2>&-", "c.csv", 0},
+        {"<&- >&- 2>&-", "c.csv", 0},
+        {"2>&-", "-", 0},
+        {">&-", "-", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Closing) + " --curve " + c.Curve);
         QTemporaryDir dir;
         const TFinished done = RunRunner(
             {"-c",
-             QStringLiteral("exec \"$0\" --cols 3 --rows 3 --steps 5 --field f.csv --png p.png %1")
-                 .arg(closing),
+             QStringLiteral("exec \"$0\" --cols 3 --rows 3 --steps 5 --curve %1 --field f.csv "
+                            "--png p.png %2")
+                 .arg(c.Curve, c.Closing),
              QStringLiteral(FROSTBLOOM_RUN)},
             dir.path(), QStringLiteral("/bin/sh"));
-        EXPECT_EQ(done.ExitCode, 0);
+        EXPECT_EQ(done.ExitCode, c.ExitCode);
+        if (c.ExitCode != 0) {
+            EXPECT_EQ(done.Err, "frostbloom-run: cannot write '-': standard output is closed\n");
+            EXPECT_EQ(Entries(dir.path()), QStringList());
+            continue;
+        }
         EXPECT_EQ(Read(dir.filePath("f.csv")), lone.Field);
         EXPECT_EQ(QImage(dir.filePath("p.png")), lone.Picture);
-        EXPECT_EQ(Entries(dir.path()), (QStringList{"f.csv", "p.png"}));
+        const QStringList written = c.Curve == QLatin1String("-")
+                                        ? QStringList{"f.csv", "p.png"}
+                                        : QStringList{"c.csv", "f.csv", "p.png"};
+        EXPECT_EQ(Entries(dir.path()), written);
+        if (written.contains("c.csv")) {
+            EXPECT_EQ(Read(dir.filePath("c.csv")), lone.Curve);
+        }
     }
 }
 
@@ -260,7 +283,8 @@ TEST(RunnerOutputs, AMergeReadsPicturesOfAnySize) {
 
     TSheetMerge merge(dir.path());
     merge.ReadPlan();
-    merge.Collect([](const QImage& read) { return read.copy(5896, 5896, 8, 8); });
+    merge.Collect([](const QImage& read) { return read.copy(5896, 5896, 8, 8); },
+                  [] { return false; });
     EXPECT_TRUE(merge.Problems().empty()) << merge.Problems().front();
     EXPECT_TRUE(merge.Missing().empty());
     ASSERT_EQ(merge.Kept().size(), 1u);

@@ -376,12 +376,16 @@ TEST(RunnerProcess, ShardsMergeIntoTheWholeSweep) {
 
 TEST(RunnerProcess, MergingTrustsTheDirectoryOnlySoFar) {
     QTemporaryDir dir;
-    // A description of far more parts than runs is merged at once, naming the missing run.
+    // A description of far more parts than runs is merged at once, naming the missing run; with
+    // no part there, nothing is written.
     Write(dir.filePath("sweep.json"), R"({"cols":3,"rows":3,"steps":1,"beta":["0.3"],)"
                                       R"("alpha":["0.002"],"shards":2147483647})");
     const TFinished odd = RunRunner({"--sheet", "."}, dir.path());
     EXPECT_EQ(odd.ExitCode, 1);
-    EXPECT_EQ(odd.Err, "frostbloom-run: 1 of 1 runs missing: beta=0.3 alpha=0.002\n");
+    EXPECT_EQ(odd.Err, "frostbloom-run: 1 of 1 runs missing: beta=0.3 alpha=0.002\n"
+                       "frostbloom-run: no part's curves found in '.'; curves.csv and sheet.png "
+                       "are left as they are\n");
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"sweep.json"}));
 
     // One too large for memory is refused before anything is read or written.
     QByteArray values;
