@@ -85,7 +85,7 @@ struct TCase {
     const char* Error; // the model's message, or empty for a run of 500 ticks
 };
 
-// Window and runner on the same texts, the runner on one and on two threads: the same curve, the
+// Window and runner on the same texts, the runner on one, two and five threads: the same curve, the
 // same error after the same tick, and for a whole run the same field and picture.
 TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
     const std::vector<TCase> cases{
@@ -107,7 +107,8 @@ TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
         } else {
             EXPECT_EQ(window.Error, QString::fromLatin1(c.Error) + '.') << what;
         }
-        for (int threads = 1; threads <= 2; ++threads) {
+        // Five threads are more than most machines here have: no more run than there are cores.
+        for (const int threads : {1, 2, 5}) {
             QTemporaryDir dir;
             const TRunnerResult runner = RunRunner(dir.path(), c.Beta, c.Alpha, threads, whole);
             EXPECT_EQ(runner.Curve, CurveText(window.Curve)) << what << ", " << threads;
@@ -117,6 +118,7 @@ TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
                 continue;
             }
             EXPECT_EQ(runner.ExitCode, 0) << what << ": " << runner.Err.toStdString();
+            EXPECT_EQ(runner.Err, "") << what << ", " << threads;
             // The picture, pixel for pixel.
             const QImage picture(dir.filePath("p.png"));
             const QImage shown = Picture(form);

@@ -107,6 +107,16 @@ TEST(MovieProcess, RefusedMoviesWriteNothing) {
         ExpectRefused(c.Arguments, c.Message);
 }
 
+// Only an option of the runner ends --gif without a file: a name may start with "-".
+TEST(MovieProcess, AMovieNameMayStartWithADash) {
+    QTemporaryDir dir;
+    const TFinished done = RunRunnerToEnd(
+        {"--cols", "5", "--rows", "5", "--steps", "2", "--gif", "-m.gif", "--curve", "/dev/null"},
+        dir.path());
+    ASSERT_EQ(done.ExitCode, 0) << done.Err.toStdString();
+    EXPECT_EQ(DecodeGif(Read(dir.filePath("-m.gif"))).Frames.size(), 2u);
+}
+
 TEST(MovieProcess, AFailedRunLeavesNoMovie) {
     QTemporaryDir dir;
     QFile old(dir.filePath("m.gif"));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -39,6 +40,13 @@ public:
     TSmallDisk& operator=(const TSmallDisk&) = delete;
 
     bool Mounted() const { return mounted_; }
+
+    // Turns the mounted file system read-only.
+    void MakeReadOnly() {
+        ASSERT_EQ(mount(nullptr, QFile::encodeName(path_).constData(), nullptr,
+                        MS_REMOUNT | MS_RDONLY, nullptr),
+                  0);
+    }
 
     void Fill(qint64 spare) {
         const int fd = open(QFile::encodeName(path_ + "/fill").constData(),
@@ -120,6 +128,109 @@ TEST(RunnerOutputs, AFullDiskFailsAndKeepsTheOldFiles) {
         EXPECT_EQ(Entries(full.filePath("s")), c.SweepEntries);
         for (const QString& picture : c.SweepEntries)
             EXPECT_FALSE(QImage(full.filePath("s/" + picture)).isNull()) << picture.toStdString();
+    }
+}
+
+// A movie that cannot be written is an output that fails: a single run's files stay as they were;
+// a sweep's run still counts in the curves and on the sheet, without its movie or its picture.
+TEST(RunnerOutputs, AMovieThatCannotBeWrittenLosesNothingElse) {
+    QTemporaryDir dir;
+    TSmallDisk disk(dir.filePath("F"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QDir full(dir.filePath("F"));
+    Write(full.filePath("c.csv"), "OLD\n");
+    // Room for a sweep's curves and sheet, not for the first 64 KiB a movie writes.
+    disk.Fill(qint64{10} * 4096);
+    const QStringList growth{"--cols", "101", "--rows", "101", "--steps", "100"};
+
+    const TFinished single =
+        RunRunner(growth + QStringList{"--curve", "F/c.csv", "--gif", "F/g.gif"}, dir.path());
+    EXPECT_EQ(single.ExitCode, 1);
+    EXPECT_EQ(single.Err, "frostbloom-run: cannot write 'F/g.gif': No space left on device\n");
+    EXPECT_EQ(Read(full.filePath("c.csv")), "OLD\n");
+    EXPECT_EQ(Entries(full.path()), (QStringList{"c.csv", "fill"}));
+
+    const QStringList sweep = growth + QStringList{"--beta", "0.3,0.4", "--out"};
+    const TFinished withMovies = RunRunner(sweep + QStringList{"F/s", "--gif"}, dir.path());
+    EXPECT_EQ(withMovies.ExitCode, 1);
+    for (const char* beta : {"0.3", "0.4"}) {
+        const QString said = QStringLiteral("frostbloom-run: beta=%1 alpha=0.002: cannot write "
+                                            "'F/s/beta=%1_alpha=0.002.gif': No space left on "
+                                            "device\n")
+                                 .arg(beta);
+        EXPECT_TRUE(withMovies.Err.contains(said.toUtf8())) << withMovies.Err.toStdString();
+    }
+    EXPECT_EQ(Entries(full.filePath("s")), (QStringList{"curves.csv", "sheet.png"}));
+    const TFinished reference = RunRunner(sweep + QStringList{"ref"}, dir.path());
+    ASSERT_EQ(reference.ExitCode, 0) << reference.Err.toStdString();
+    EXPECT_EQ(Read(full.filePath("s/curves.csv")), Read(dir.filePath("ref/curves.csv")));
+    EXPECT_EQ(QImage(full.filePath("s/sheet.png")), QImage(dir.filePath("ref/sheet.png")));
+}
+
+// A sweep into a directory it cannot write fails before its first run, naming the reason.
+TEST(RunnerOutputs, ASweepThatCouldNotBeKeptDoesNotRun) {
+    QTemporaryDir dir;
+    TSmallDisk disk(dir.filePath("F"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ASSERT_TRUE(QDir(dir.filePath("F")).mkdir("s"));
+    disk.MakeReadOnly();
+    const struct {
+        const char* Out;
+        const char* Said;
+    } cases[] = {
+        {"F/s", "cannot write into the directory 'F/s': Read-only file system"},
+        {"F/new/s", "cannot create the directory 'F/new/s': Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        // Runs that would take half a minute, were they started.
+        const TFinished done =
+            RunRunner({"--steps", "100000", "--beta", "0.3,0.4", "--out", c.Out}, dir.path());
+        EXPECT_EQ(done.ExitCode, 1);
+        EXPECT_EQ(done.Err, QByteArray("frostbloom-run: ") + c.Said + '\n');
+    }
+}
+
+// A link stays a link, even one to a file not yet made: that file is made.
+TEST(RunnerOutputs, ALinkToAFileYetToBeMadeStaysALink) {
+    const TLone lone = GrowHere(3, 3, 0.3L, 0.002L, 2);
+    const struct {
+        std::vector<std::pair<const char*, const char*>> Links; // name, target
+        const char* Made;
+    } cases[] = {
+        {{{"l.csv", "t.csv"}}, "t.csv"},
+        {{{"l.csv", "sub/t.csv"}}, "sub/t.csv"},
+        {{{"l.csv", "m.csv"}, {"m.csv", "sub/t.csv"}}, "sub/t.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Links.size());
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+        for (const auto& [name, target] : c.Links)
+            ASSERT_EQ(symlink(target, QFile::encodeName(dir.filePath(name)).constData()), 0);
+        const TFinished done = RunRunner(
+            {"--cols", "3", "--rows", "3", "--steps", "2", "--curve", "l.csv"}, dir.path());
+        EXPECT_EQ(done.ExitCode, 0) << done.Err.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath("l.csv")).isSymLink());
+        EXPECT_EQ(Read(dir.filePath(c.Made)), lone.Curve);
+    }
+}
+
+// Names are read as UTF-8; one with other bytes would be written under another name.
+TEST(RunnerOutputs, NamesThatAreNotUtf8AreRefused) {
+    for (const char* option : {"--curve", "--out"}) {
+        SCOPED_TRACE(option);
+        QTemporaryDir dir;
+        const TFinished done = RunRunner(
+            {"-c", QStringLiteral("exec \"$0\" %1 \"$(printf 'bad\\377.csv')\"").arg(option),
+             QStringLiteral(FROSTBLOOM_RUN)},
+            dir.path(), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(done.ExitCode, 2);
+        EXPECT_TRUE(done.Err.endsWith("' is not UTF-8 text; the runner reads every name and value "
+                                      "as UTF-8\n"))
+            << done.Err.toStdString();
+        EXPECT_EQ(Entries(dir.path()), QStringList());
     }
 }
 

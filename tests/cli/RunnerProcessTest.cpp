@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,11 @@ TEST(RunnerProcess, RefusedCommandLinesWriteNothing) {
          {"--cols", "'250001'", "1000004", "1000000"}},
         {{"--rows", "250001", "--cols", "1", "--beta", "0.3,0.4", "--out", "d"},
          {"--rows", "'250001'"}},
+        // A hex cell is 8 x 7 pixels, and odd rows shift by 4.
+        {{"--lattice", "hex", "--cols", "125000", "--rows", "2", "--steps", "0", "--png", "w.png"},
+         {"--cols", "'125000'", "1000004"}},
+        {{"--lattice", "hex", "--rows", "142858", "--cols", "2", "--beta", "0.3,0.4", "--out", "d"},
+         {"--rows", "'142858'", "1000006"}},
         {{"--jobs", "9000", "--beta", "0.3,0.4", "--out", "d"}, {"--jobs", "'9000'"}},
         // Counting at a scale no value's text carries would take seconds before anything runs.
         {{"--beta", "0:0:1e-1000000000", "--out", "d"}, {"--beta", "'0:0:1e-1000000000'", "finer"}},
@@ -292,6 +298,39 @@ TEST(RunnerProcess, AnInterruptedSweepLeavesOnlyCompleteFiles) {
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
     EXPECT_TRUE(Entries(dir.filePath("sweep")).isEmpty());
+}
+
+// Whether the process has a handler of its own for the signal (SigCgt in its status).
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1U) != 0;
+    return false;
+}
+
+TEST(RunnerProcess, AnInterruptedMergeWritesNothing) {
+    QTemporaryDir dir;
+    // Two hundred pictures to read: a merge that lasts long enough to be interrupted.
+    const QStringList sweep{"--cols", "301",         "--rows",  "300",         "--steps", "0",
+                            "--beta", "0:0.19:0.01", "--alpha", "0:0.09:0.01", "--out",   "parts"};
+    for (const char* shard : {"1/2", "2/2"})
+        ASSERT_EQ(RunRunner(sweep + QStringList{"--shard", shard}, dir.path()).ExitCode, 0);
+    const QStringList parts = Entries(dir.filePath("parts"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(FROSTBLOOM_RUN), {"--sheet", "parts"});
+    ASSERT_TRUE(process.waitForStarted());
+    for (int i = 0; i < 10000 && !Catches(process.processId(), SIGINT); ++i)
+        QThread::usleep(500);
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit); // ended by its signal
+    EXPECT_EQ(process.readAllStandardError(),
+              "frostbloom-run: interrupted; the curves and the sheet are not written\n");
+    EXPECT_EQ(Entries(dir.filePath("parts")), parts);
 }
 
 const QStringList SweepArguments = {"--cols", "9",      "--rows",        "7",       "--steps",
