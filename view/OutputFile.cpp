@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,8 +33,8 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where a chain of symbolic links that ends at no file leads: the file to be made. A chain of
-// more links than the system follows ends where the count runs out, as opening it would fail.
+// Where a chain of symbolic links that ends at no file leads: the file to be made. (A loop, or a
+// chain longer than the system follows, failed stat before this is asked.)
 std::string DanglingLinkEnd(std::string path) {
     for (int links = 0; links < 40; ++links) {
         struct stat info = {};
@@ -44,7 +45,9 @@ std::string DanglingLinkEnd(std::string path) {
         if (length <= 0)
             break;
         target.resize(static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+        if (target.front() != '/')
+            target.insert(0, DirectoryOf(path) + '/');
+        path = std::move(target);
     }
     return path;
 }
