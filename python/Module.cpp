@@ -30,8 +30,9 @@ freezing and the grey levels of the picture, exactly as there, on the engine's o
 Numbers (beta, alpha) are taken exactly: a str is read as the runner reads its options
 (optional blanks and sign, digits with "." as decimal separator, optional exponent) and gives
 the extended value nearest to the decimal; a numpy.longdouble is used bit for bit; a float is
-used as exactly the double it is (0.3 as a float is not the value of "0.3"); an int as its
-decimal text. A text that does not convert raises ValueError with the runner's message.
+used as exactly the double it is (0.3 as a float is not the value of "0.3"); an int or a NumPy
+integer as its decimal text. A text that does not convert raises ValueError with the runner's
+message.
 
 A tick that overflows raises FloatingPointError ("Floating point overflow" or "Invalid floating
 point operation"); its attribute developed holds the counts of the ticks completed before it.
@@ -43,13 +44,16 @@ Every cell holds the background vapour beta and is not frozen, except the seed a
 (column round(cols / 2), row round(rows / 2), halves to even), which is frozen with vapour 1.
 beta is a str, numpy.longdouble or float, taken exactly (see help(frostbloom)).
 lattice is "square", each cell with eight neighbours, or "hex", each with six: odd rows sit half
-a cell to the right, and rows must be even. threads is the number of parts each tick is
-split over (default: all cores), run on at most as many threads as there are cores; the
-results do not depend on it.
+a cell to the right, and rows must be even. rows=None is 101 on the square lattice and 116 on
+the hex one, as for frostbloom-run. threads is the number of parts each tick is split over
+(default: all cores), run on at most as many threads as there are cores; the results do not
+depend on it. cols, rows and threads are ints (or NumPy integers), not bool.
 
 Ticks run without the GIL, so other Python threads go on meanwhile. Steps of one lattice from
-several threads take turns. vapour and frozen are views of the lattice's own memory: do not
-read them while another thread steps the same lattice.)";
+several threads take turns. A step holds the lattice for all its n ticks: tick, developed and
+picture() called from another thread meanwhile wait until the whole step ends. vapour and frozen
+are views of the lattice's own memory: do not read them while another thread steps the same
+lattice.)";
 
 constexpr const char* StepDoc = R"(Grows the crystal by n ticks with the supply alpha.
 
@@ -67,8 +71,8 @@ constexpr const char* RunDoc = R"(One run from the reset through steps ticks.
 
 Returns the number of developed cells after each tick, the same as frostbloom-run --curve for
 the same arguments; with picture=True the pair (curve, picture), the picture as
-Lattice.picture gives it after the last tick. threads as for Lattice. Errors as for
-Lattice.step.)";
+Lattice.picture gives it after the last tick. rows and threads as for Lattice (rows=None: 101,
+or 116 on the hex lattice). Errors as for Lattice.step.)";
 
 constexpr const char* SweepDoc = R"(Every combination of betas and alphas, each run on its own.
 
@@ -78,7 +82,8 @@ run(beta=betas[i], alpha=alphas[j], ...). With picture=True the result is the pa
 (curves, pictures), pictures shaped (len(betas), len(alphas), height, width).
 
 The runs go jobs at a time (default: as many as there are cores), each on threads engine
-threads (default: the cores divided among the jobs), all with the GIL released.
+threads (default: the cores divided among the jobs), all with the GIL released. rows=None is
+101, or 116 on the hex lattice.
 
 If any run fails, the others still finish, and FloatingPointError names the first failing run
 in that order ("beta=... alpha=...: message"); its attribute developed holds all the curves,
@@ -102,14 +107,25 @@ std::string ArgumentName(const py::handle& value) {
 
 void NumberList(const py::iterable& values, const char* name, std::vector<long double>& numbers,
                 std::vector<std::string>& names) {
-    if (py::isinstance<py::str>(values))
-        throw py::type_error(std::string(name) + ": expected a sequence of numbers, not one str");
+    // Text is iterable, but as characters, or for bytes as their codes.
+    if (py::isinstance<py::str>(values) || py::isinstance<py::bytes>(values) ||
+        PyByteArray_Check(values.ptr()) != 0)
+        throw py::type_error(std::string(name) + ": expected a sequence of numbers, not " +
+                             py::type::of(values).attr("__name__").cast<std::string>());
     std::size_t i = 0;
     for (const py::handle value : values) {
         numbers.push_back(NumberArgument(value, std::string(name) + "[" + std::to_string(i) + "]"));
         names.push_back(ArgumentName(value));
         ++i;
     }
+}
+
+// rows=None: the runner's default for the kind of lattice. An unknown kind is refused later,
+// by the lattice's own check.
+std::int32_t RowsArgument(const py::handle& rows, const std::string& lattice) {
+    if (!rows.is_none())
+        return IntegerArgument<std::int32_t>(rows, "rows");
+    return DefaultLatticeSize(LatticeKindFromName(lattice).value_or(TLatticeKind::Square)).second;
 }
 
 // A read-only array over memory the lattice owns, which keeps the lattice alive.
@@ -134,20 +150,24 @@ PYBIND11_MODULE(frostbloom, m) {
     m.doc() = ModuleDoc;
 
     py::class_<TPyLattice>(m, "Lattice", LatticeDoc)
-        .def(py::init([](std::int32_t cols, std::int32_t rows, const py::object& beta,
-                         const std::string& lattice, std::optional<int> threads) {
+        .def(py::init([](const py::object& cols, const py::object& rows, const py::object& beta,
+                         const std::string& lattice, const py::object& threads) {
+                 const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
+                 const std::int32_t rowCount = RowsArgument(rows, lattice);
                  const long double background = NumberArgument(beta, "beta");
+                 const int threadCount = OptionalIntegerArgument<int>(threads, "threads")
+                                             .value_or(TPyLattice::DefaultThreads());
                  const py::gil_scoped_release release;
-                 return std::make_unique<TPyLattice>(
-                     cols, rows, background, lattice,
-                     threads.value_or(TPyLattice::DefaultThreads()));
+                 return std::make_unique<TPyLattice>(colCount, rowCount, background, lattice,
+                                                     threadCount);
              }),
-             "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "lattice"_a = "square",
+             "cols"_a = 101, "rows"_a = py::none(), "beta"_a = "0.3", "lattice"_a = "square",
              "threads"_a = py::none())
         .def(
             "step",
-            [](TPyLattice& self, const py::object& alpha, std::int64_t n) {
-                return self.Step(NumberArgument(alpha, "alpha"), n);
+            [](TPyLattice& self, const py::object& alpha, const py::object& n) {
+                return self.Step(NumberArgument(alpha, "alpha"),
+                                 IntegerArgument<std::int64_t>(n, "n"));
             },
             "alpha"_a = "0.002", "n"_a = 1, StepDoc)
         .def("picture", &PictureArray, PictureDoc)
@@ -189,30 +209,42 @@ PYBIND11_MODULE(frostbloom, m) {
 
     m.def(
         "run",
-        [](std::int32_t cols, std::int32_t rows, const py::object& beta, const py::object& alpha,
-           std::int64_t steps, const std::string& lattice, std::optional<int> threads,
-           bool picture) {
-            return RunOnce(cols, rows, NumberArgument(beta, "beta"), NumberArgument(alpha, "alpha"),
-                           steps, lattice, threads, picture);
+        [](const py::object& cols, const py::object& rows, const py::object& beta,
+           const py::object& alpha, const py::object& steps, const std::string& lattice,
+           const py::object& threads, bool picture) {
+            // One after the other, so that the first bad argument is the one named.
+            const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
+            const std::int32_t rowCount = RowsArgument(rows, lattice);
+            const long double background = NumberArgument(beta, "beta");
+            const long double supply = NumberArgument(alpha, "alpha");
+            const auto tickCount = IntegerArgument<std::int64_t>(steps, "steps");
+            return RunOnce(colCount, rowCount, background, supply, tickCount, lattice,
+                           OptionalIntegerArgument<int>(threads, "threads"), picture);
         },
-        "cols"_a = 101, "rows"_a = 101, "beta"_a = "0.3", "alpha"_a = "0.002", "steps"_a = 500,
-        "lattice"_a = "square", "threads"_a = py::none(), "picture"_a = py::bool_(false), RunDoc);
+        "cols"_a = 101, "rows"_a = py::none(), "beta"_a = "0.3", "alpha"_a = "0.002",
+        "steps"_a = 500, "lattice"_a = "square", "threads"_a = py::none(),
+        "picture"_a = py::bool_(false), RunDoc);
 
     m.def(
         "sweep",
-        [](const py::iterable& betas, const py::iterable& alphas, std::int64_t steps,
-           std::optional<int> jobs, std::int32_t cols, std::int32_t rows,
-           const std::string& lattice, std::optional<int> threads, bool picture) {
+        [](const py::iterable& betas, const py::iterable& alphas, const py::object& steps,
+           const py::object& jobs, const py::object& cols, const py::object& rows,
+           const std::string& lattice, const py::object& threads, bool picture) {
             std::vector<long double> betaValues;
             std::vector<long double> alphaValues;
             std::vector<std::string> betaNames;
             std::vector<std::string> alphaNames;
             NumberList(betas, "betas", betaValues, betaNames);
             NumberList(alphas, "alphas", alphaValues, alphaNames);
-            return RunSweep(betaValues, betaNames, alphaValues, alphaNames, cols, rows, steps,
-                            lattice, jobs, threads, picture);
+            const auto tickCount = IntegerArgument<std::int64_t>(steps, "steps");
+            const std::optional<int> jobCount = OptionalIntegerArgument<int>(jobs, "jobs");
+            const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
+            const std::int32_t rowCount = RowsArgument(rows, lattice);
+            return RunSweep(betaValues, betaNames, alphaValues, alphaNames, colCount, rowCount,
+                            tickCount, lattice, jobCount,
+                            OptionalIntegerArgument<int>(threads, "threads"), picture);
         },
         "betas"_a, "alphas"_a, "steps"_a = 500, "jobs"_a = py::none(), "cols"_a = 101,
-        "rows"_a = 101, "lattice"_a = "square", "threads"_a = py::none(),
+        "rows"_a = py::none(), "lattice"_a = "square", "threads"_a = py::none(),
         "picture"_a = py::bool_(false), SweepDoc);
 }

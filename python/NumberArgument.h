@@ -2,6 +2,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 // The exact extended value of a number argument given from Python:
@@ -9,7 +12,26 @@
 //   reads its options, and must convert;
 // - a numpy.longdouble is taken as it is, bit for bit; other NumPy floats and a Python float (a
 //   double) are taken as exactly the binary value they hold, not as the decimal they print as;
-// - an int is read as its decimal text.
-// A text that does not convert, a value beyond the extended range, NaN or an infinity raises
-// ValueError naming the argument; any other type raises TypeError.
+// - an int or a NumPy integer is read as its decimal text.
+// A text that does not convert or holds a NUL, an int too long for Python to print, a value
+// beyond the extended range, NaN or an infinity raises ValueError naming the argument; any other
+// type, bool among them, raises TypeError.
 long double NumberArgument(const pybind11::handle& value, const std::string& name);
+
+// An integer argument given from Python, an int or a NumPy integer, within least..most. bool and
+// other types raise TypeError naming the argument; a value outside the range raises ValueError
+// naming the argument and the value.
+std::int64_t IntegerArgument(const pybind11::handle& value, const std::string& name,
+                             std::int64_t least, std::int64_t most);
+
+// The same within the range of T, and None as no value when optional.
+template <class T> T IntegerArgument(const pybind11::handle& value, const std::string& name) {
+    return static_cast<T>(
+        IntegerArgument(value, name, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+template <class T>
+std::optional<T> OptionalIntegerArgument(const pybind11::handle& value, const std::string& name) {
+    if (value.is_none())
+        return std::nullopt;
+    return IntegerArgument<T>(value, name);
+}

@@ -45,6 +45,7 @@ public:
     std::int32_t Cols() const { return cols_; }
     std::int32_t Rows() const { return rows_; }
     const std::string& Kind() const { return kind_; }
+    TLatticeKind LatticeKind() const { return model_->Kind(); }
     long double Beta() const { return beta_; }
     int Threads() const { return threads_; }
     std::int64_t Tick();

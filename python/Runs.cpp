@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -22,7 +23,20 @@ struct TSweepRun {
 
 } // namespace
 
+void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
+    constexpr std::int64_t mostPixels = std::numeric_limits<std::int32_t>::max();
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
+    const std::int64_t width = geometry.Width(cols, rows);
+    const std::int64_t height = geometry.Height(rows);
+    if (width > mostPixels || height > mostPixels)
+        throw py::value_error("picture: " + std::to_string(cols) + " x " + std::to_string(rows) +
+                              " cells would be " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels, more than " +
+                              std::to_string(mostPixels) + " on a side");
+}
+
 py::object PictureArray(TPyLattice& lattice) {
+    CheckPictureSides(lattice.LatticeKind(), lattice.Cols(), lattice.Rows());
     py::array_t<std::uint8_t> pixels({lattice.PictureHeight(), lattice.PictureWidth()});
     std::uint8_t* out = pixels.mutable_data();
     {
@@ -37,11 +51,13 @@ py::object RunOnce(std::int32_t cols, std::int32_t rows, long double beta, long 
                    bool picture) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
+    const int threadCount = threads.value_or(TPyLattice::DefaultThreads());
+    if (picture)
+        CheckPictureSides(TPyLattice::CheckedKind(cols, rows, lattice, threadCount), cols, rows);
     std::unique_ptr<TPyLattice> run;
     {
         const py::gil_scoped_release release;
-        run = std::make_unique<TPyLattice>(cols, rows, beta, lattice,
-                                           threads.value_or(TPyLattice::DefaultThreads()));
+        run = std::make_unique<TPyLattice>(cols, rows, beta, lattice, threadCount);
     }
     py::array_t<std::int64_t> curve = run->Step(alpha, steps);
     if (picture)
@@ -66,14 +82,16 @@ py::object RunSweep(const std::vector<long double>& betas,
     const int jobCount = static_cast<int>(
         std::max<std::size_t>(1, std::min<std::size_t>(runCount, jobs.value_or(cores))));
     const int threadCount = threads.value_or(std::max(1, cores / jobCount));
+    // Checked once, before any thread starts.
+    const TLatticeKind kind = TPyLattice::CheckedKind(cols, rows, lattice, threadCount);
+    if (picture)
+        CheckPictureSides(kind, cols, rows);
     py::array_t<std::int64_t> curves({static_cast<py::ssize_t>(betas.size()),
                                       static_cast<py::ssize_t>(alphas.size()),
                                       static_cast<py::ssize_t>(steps)});
     py::array_t<std::uint8_t> pictures;
     std::uint8_t* pictureData = nullptr;
-    // Checked once, before any thread starts.
-    const TPictureGeometry geometry =
-        PictureGeometryOf(TPyLattice::CheckedKind(cols, rows, lattice, threadCount));
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
     const auto pictureWidth = static_cast<py::ssize_t>(geometry.Width(cols, rows));
     const auto pictureHeight = static_cast<py::ssize_t>(geometry.Height(rows));
     const std::size_t pictureBytes =

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "GrowthModel.h"
+
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Refuses (ValueError) a lattice whose picture has a side of more pixels than an int holds, the
+// model's type for the sides; called before anything of the picture is allocated.
+void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows);
 
 // The picture of a lattice as a new array of PictureHeight x PictureWidth grey bytes.
 class TPyLattice;

@@ -1,5 +1,7 @@
 """A failing tick raises FloatingPointError and leaves the lattice as the failing pass leaves it."""
 
+from functools import partial
+
 import numpy as np
 import pytest
 
@@ -103,3 +105,50 @@ def test_negative_count_of_ticks_is_refused():
 def test_bad_shape_is_refused(arguments, message):
     with pytest.raises(ValueError, match=message):
         frostbloom.Lattice(**arguments)
+
+
+def small_step(**arguments):
+    return frostbloom.Lattice(cols=3, rows=3).step(**arguments)
+
+
+CALLS = {
+    "Lattice": partial(frostbloom.Lattice, cols=3, rows=3),
+    "step": small_step,
+    "run": partial(frostbloom.run, cols=3, rows=3, steps=2),
+    "sweep": partial(frostbloom.sweep, ["0.3"], ["0.002"], cols=3, rows=3, steps=2),
+}
+
+
+@pytest.mark.parametrize("call,arguments,error,message", [
+    ("Lattice", {"cols": True}, TypeError, "^cols: expected an int, not bool$"),
+    ("Lattice", {"rows": False}, TypeError, "^rows: expected an int, not bool$"),
+    ("Lattice", {"threads": True}, TypeError, "^threads: expected an int, not bool$"),
+    ("step", {"n": True}, TypeError, "^n: expected an int, not bool$"),
+    ("run", {"steps": True}, TypeError, "^steps: expected an int, not bool$"),
+    ("sweep", {"jobs": True}, TypeError, "^jobs: expected an int, not bool$"),
+    ("run", {"cols": 3.0}, TypeError, "^cols: expected an int, not float$"),
+    ("sweep", {"rows": "3"}, TypeError, "^rows: expected an int, not str$"),
+    ("Lattice", {"cols": 2**31}, ValueError, "^cols: 2147483648 is above 2147483647$"),
+    ("run", {"rows": -2**31 - 1}, ValueError, "^rows: -2147483649 is below -2147483648$"),
+    ("Lattice", {"threads": 2**40}, ValueError, "^threads: 1099511627776 is above 2147483647$"),
+    ("step", {"n": 2**63}, ValueError, "^n: 9223372036854775808 is above 9223372036854775807$"),
+    ("run", {"steps": np.uint64(2**63)}, ValueError, "^steps: 9223372036854775808 is above "),
+    ("sweep", {"jobs": 2**31}, ValueError, "^jobs: 2147483648 is above 2147483647$"),
+    ("sweep", {"threads": -2**63 - 1}, ValueError, "^threads: -9223372036854775809 is below "),
+    pytest.param("step", {"n": 10**5000}, ValueError, "^n: Exceeds the limit",
+                 id="int too long to print"),
+])
+def test_bad_integer_arguments_are_named(call, arguments, error, message):
+    with pytest.raises(error, match=message):
+        CALLS[call](**arguments)
+
+
+def test_numpy_integers_are_taken_as_ints():
+    lattice = frostbloom.Lattice(cols=np.int64(9), rows=np.uint8(7), threads=np.int16(2))
+    assert (lattice.cols, lattice.rows, lattice.threads) == (9, 7, 2)
+    curve = lattice.step(n=np.int32(6))
+    np.testing.assert_array_equal(curve, frostbloom.run(cols=9, rows=7, steps=6))
+    np.testing.assert_array_equal(frostbloom.run(cols=9, rows=7, steps=np.int64(6)), curve)
+    curves = frostbloom.sweep(["0.3"], ["0.002"], steps=np.int64(6), jobs=np.int8(1),
+                              cols=np.int64(9), rows=np.int64(7), threads=np.int64(1))
+    np.testing.assert_array_equal(curves[0, 0], curve)

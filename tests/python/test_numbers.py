@@ -49,6 +49,9 @@ def test_the_three_kinds_differ_where_the_values_differ():
 
 @pytest.mark.parametrize("value,expected", [
     (1, np.longdouble(1)),  # an int is read as its text
+    (np.int64(1), np.longdouble(1)),  # and so is a NumPy integer
+    (np.uint64(2**64 - 1), np.longdouble("18446744073709551615")),
+    (10**4000, np.longdouble("1e4000")),
     (np.float32(0.1), np.longdouble(np.float32(0.1))),
     (np.float64(0.1), np.longdouble(0.1)),
 ])
@@ -87,4 +90,14 @@ def test_bad_alpha_fails_before_any_tick():
 ])
 def test_non_numbers_are_refused(value, error):
     with pytest.raises(error, match="^beta: "):
+        frostbloom.Lattice(beta=value)
+
+
+@pytest.mark.parametrize("value,error,message", [
+    pytest.param(10**5000, ValueError, "^beta: Exceeds the limit", id="int too long to print"),
+    ("0.3\x00junk", ValueError, r"^beta: '0\.3\\x00junk' holds a NUL character$"),
+    (np.bool_(True), TypeError, "^beta: expected a str, float or numpy.longdouble, not bool"),
+])
+def test_unreadable_numbers_are_named(value, error, message):
+    with pytest.raises(error, match=message):
         frostbloom.Lattice(beta=value)

@@ -114,3 +114,19 @@ def test_bad_lattices_are_refused():
         frostbloom.Lattice(rows=101, lattice="hex")
     with pytest.raises(ValueError, match="^rows: 7 is odd"):
         frostbloom.sweep(["0.3"], ["0.002"], rows=7, lattice="hex")
+
+
+# Sides beyond an int are refused before the lattice or its picture is allocated.
+@pytest.mark.parametrize("lattice,cols,rows,pixels", [
+    ("square", 2**29, 1, "2147483648 x 4"),
+    ("square", 1, 2**29, "4 x 2147483648"),
+    ("hex", 2**28, 2, "2147483652 x 14"),
+    ("hex", 1, 306783380, "12 x 2147483660"),
+])
+def test_picture_too_large_for_its_sides_is_refused(lattice, cols, rows, pixels):
+    message = f"^picture: {cols} x {rows} cells would be {pixels} pixels, more than 2147483647 on"
+    with pytest.raises(ValueError, match=message):
+        frostbloom.run(cols=cols, rows=rows, lattice=lattice, steps=0, picture=True)
+    with pytest.raises(ValueError, match=message):
+        frostbloom.sweep(["0.3"], ["0.002"], cols=cols, rows=rows, lattice=lattice, steps=0,
+                         picture=True)

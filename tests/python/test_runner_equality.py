@@ -89,3 +89,15 @@ def test_failure_matches_runner(tmp_path, beta, alpha, steps):
     assert str(raised.value) == expected.error
     np.testing.assert_array_equal(raised.value.developed, expected.curve)
     assert lattice.tick == len(expected.curve)
+
+
+@pytest.mark.parametrize("lattice,rows", [("square", 101), ("hex", 116)])
+def test_default_size_is_the_runners(tmp_path, lattice, rows):
+    expected = run_runner(tmp_path, "--lattice", lattice, "--steps", "20", field=False)
+    assert expected.status == 0, expected.error
+    np.testing.assert_array_equal(frostbloom.run(lattice=lattice, steps=20), expected.curve)
+    curves = frostbloom.sweep(["0.3"], ["0.002"], lattice=lattice, steps=20)
+    np.testing.assert_array_equal(curves[0, 0], expected.curve)
+    grown = frostbloom.Lattice(lattice=lattice)
+    assert (grown.cols, grown.rows) == (101, rows)
+    np.testing.assert_array_equal(grown.step(n=20), expected.curve)

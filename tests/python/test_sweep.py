@@ -38,7 +38,12 @@ def test_failing_run_is_named_and_the_others_finish():
 
 
 @pytest.mark.parametrize("arguments,error,message", [
-    ({"betas": "0.3", "alphas": ["0.002"]}, TypeError, "^betas: "),
+    ({"betas": "0.3", "alphas": ["0.002"]}, TypeError,
+     "^betas: expected a sequence of numbers, not str$"),
+    ({"betas": b"03", "alphas": ["0.002"]}, TypeError,
+     "^betas: expected a sequence of numbers, not bytes$"),
+    ({"betas": ["0.3"], "alphas": bytearray(b"2")}, TypeError,
+     "^alphas: expected a sequence of numbers, not bytearray$"),
     ({"betas": ["0.3", "x"], "alphas": ["0.002"]}, ValueError,
      r"^betas\[1\]: 'x' is not a valid floating point value$"),
     ({"betas": ["0.3"], "alphas": ["0.002"], "jobs": 0}, ValueError, "^jobs: 0 is below 1$"),

@@ -2,6 +2,8 @@
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -77,3 +79,21 @@ def test_other_threads_run_while_ticking():
         counter.join()
     # With the GIL held through the whole step the counter could not have run at all.
     assert during > 0
+
+
+@pytest.mark.parametrize("threads", [100000, 2**31 - 1])
+def test_thread_count_far_above_the_cores_runs_quietly(threads):
+    # In a process of its own, so that what the engine's C++ code writes to stderr is seen too.
+    script = f"""
+import numpy as np
+import frostbloom
+one = frostbloom.Lattice(cols=11, rows=11, threads=1)
+many = frostbloom.Lattice(cols=11, rows=11, threads={threads})
+assert many.threads == {threads}
+np.testing.assert_array_equal(many.step(n=30), one.step(n=30))
+np.testing.assert_array_equal(many.vapour, one.vapour)
+print("same")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120, check=False)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "same\n", "")
