@@ -150,8 +150,9 @@ PYBIND11_MODULE(frostbloom, m) {
     m.doc() = ModuleDoc;
 
     py::class_<TPyLattice>(m, "Lattice", LatticeDoc)
-        .def(py::init([](const py::object& cols, const py::object& rows, const py::object& beta,
-                         const std::string& lattice, const py::object& threads) {
+        .def(py::init([](const TIntegerObject& cols, const TOptionalIntegerObject& rows,
+                         const py::object& beta, const std::string& lattice,
+                         const TOptionalIntegerObject& threads) {
                  const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
                  const std::int32_t rowCount = RowsArgument(rows, lattice);
                  const long double background = NumberArgument(beta, "beta");
@@ -165,7 +166,7 @@ PYBIND11_MODULE(frostbloom, m) {
              "threads"_a = py::none())
         .def(
             "step",
-            [](TPyLattice& self, const py::object& alpha, const py::object& n) {
+            [](TPyLattice& self, const py::object& alpha, const TIntegerObject& n) {
                 return self.Step(NumberArgument(alpha, "alpha"),
                                  IntegerArgument<std::int64_t>(n, "n"));
             },
@@ -209,9 +210,9 @@ PYBIND11_MODULE(frostbloom, m) {
 
     m.def(
         "run",
-        [](const py::object& cols, const py::object& rows, const py::object& beta,
-           const py::object& alpha, const py::object& steps, const std::string& lattice,
-           const py::object& threads, bool picture) {
+        [](const TIntegerObject& cols, const TOptionalIntegerObject& rows, const py::object& beta,
+           const py::object& alpha, const TIntegerObject& steps, const std::string& lattice,
+           const TOptionalIntegerObject& threads, bool picture) {
             // One after the other, so that the first bad argument is the one named.
             const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
             const std::int32_t rowCount = RowsArgument(rows, lattice);
@@ -227,9 +228,10 @@ PYBIND11_MODULE(frostbloom, m) {
 
     m.def(
         "sweep",
-        [](const py::iterable& betas, const py::iterable& alphas, const py::object& steps,
-           const py::object& jobs, const py::object& cols, const py::object& rows,
-           const std::string& lattice, const py::object& threads, bool picture) {
+        [](const py::iterable& betas, const py::iterable& alphas, const TIntegerObject& steps,
+           const TOptionalIntegerObject& jobs, const TIntegerObject& cols,
+           const TOptionalIntegerObject& rows, const std::string& lattice,
+           const TOptionalIntegerObject& threads, bool picture) {
             std::vector<long double> betaValues;
             std::vector<long double> alphaValues;
             std::vector<std::string> betaNames;

@@ -18,6 +18,31 @@
 // type, bool among them, raises TypeError.
 long double NumberArgument(const pybind11::handle& value, const std::string& name);
 
+// A count argument as it comes from Python, any object, checked by IntegerArgument so that a bool
+// or a value out of range gets a message naming the argument. Signatures show it as int.
+inline bool AnyObject(PyObject* /*object*/) {
+    return true;
+}
+class TIntegerObject : public pybind11::object {
+public:
+    PYBIND11_OBJECT_DEFAULT(TIntegerObject, object, AnyObject)
+};
+// The same for an argument that may be None.
+class TOptionalIntegerObject : public pybind11::object {
+public:
+    PYBIND11_OBJECT_DEFAULT(TOptionalIntegerObject, object, AnyObject)
+};
+namespace pybind11::detail {
+template <> struct handle_type_name<TIntegerObject> {
+    // NOLINTNEXTLINE(readability-identifier-naming): the name pybind11 looks for
+    static constexpr auto name = const_name("int");
+};
+template <> struct handle_type_name<TOptionalIntegerObject> {
+    // NOLINTNEXTLINE(readability-identifier-naming): the name pybind11 looks for
+    static constexpr auto name = const_name("Optional[int]");
+};
+} // namespace pybind11::detail
+
 // An integer argument given from Python, an int or a NumPy integer, within least..most. bool and
 // other types raise TypeError naming the argument; a value outside the range raises ValueError
 // naming the argument and the value.

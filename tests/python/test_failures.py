@@ -152,3 +152,16 @@ def test_numpy_integers_are_taken_as_ints():
     curves = frostbloom.sweep(["0.3"], ["0.002"], steps=np.int64(6), jobs=np.int8(1),
                               cols=np.int64(9), rows=np.int64(7), threads=np.int64(1))
     np.testing.assert_array_equal(curves[0, 0], curve)
+
+
+@pytest.mark.parametrize("function,counts", [
+    (frostbloom.Lattice.__init__, ["cols: int", "rows: Optional[int]", "threads: Optional[int]"]),
+    (frostbloom.Lattice.step, ["n: int"]),
+    (frostbloom.run, ["cols: int", "rows: Optional[int]", "steps: int", "threads: Optional[int]"]),
+    (frostbloom.sweep, ["steps: int", "jobs: Optional[int]", "cols: int", "rows: Optional[int]",
+                        "threads: Optional[int]"]),
+])
+def test_signatures_name_the_counts_as_ints(function, counts):
+    signature = function.__doc__.splitlines()[0]
+    for count in counts:
+        assert count in signature
