@@ -391,7 +391,7 @@ TRunnerOptions CommandLine::Parse(const QStringList& givenArguments) {
     } else {
         options.Mode = TRunnerOptions::TMode::Single;
         if (!parser.isSet(set.Threads))
-            options.Threads = std::max(1, TWorkers::Cores());
+            options.Threads = TWorkers::Cores();
         options.CurvePath = Path(parser, set.Curve);
         if (parser.isSet(set.Field))
             options.FieldPath = Path(parser, set.Field);

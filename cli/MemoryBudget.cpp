@@ -145,12 +145,9 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
 
 void CheckPictureSides(const std::string& what, TLatticeKind kind, std::int32_t cols,
                        std::int32_t rows) {
-    // The picture's sides are pixel counts in a signed 32-bit int.
-    constexpr std::int64_t maxSide = std::numeric_limits<std::int32_t>::max();
-    const TPictureGeometry geometry = PictureGeometryOf(kind);
-    if (geometry.Width(cols, rows) > maxSide || geometry.Height(rows) > maxSide)
-        throw EUsageError(what + ": the picture would be wider than " + std::to_string(maxSide) +
-                          " pixels");
+    if (!PictureGeometryOf(kind).SidesFitAnInt(cols, rows))
+        throw EUsageError(what + ": the picture would be wider than " +
+                          std::to_string(std::numeric_limits<std::int32_t>::max()) + " pixels");
 }
 
 std::optional<std::uint64_t> Number(const std::string& text) {

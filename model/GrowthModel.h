@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -84,6 +85,11 @@ struct TPictureGeometry {
     }
     std::int64_t Height(std::int32_t rows) const {
         return static_cast<std::int64_t>(BlockHeight) * rows;
+    }
+    // Whether both sides fit the int the model and its painting count pixels in.
+    bool SidesFitAnInt(std::int32_t cols, std::int32_t rows) const {
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        return Width(cols, rows) <= most && Height(rows) <= most;
     }
 };
 TPictureGeometry PictureGeometryOf(TLatticeKind kind);

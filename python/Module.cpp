@@ -1,6 +1,7 @@
 #include "NumberArgument.h"
 #include "PyLattice.h"
 #include "Runs.h"
+#include "Workers.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -156,8 +157,8 @@ PYBIND11_MODULE(frostbloom, m) {
                  const auto colCount = IntegerArgument<std::int32_t>(cols, "cols");
                  const std::int32_t rowCount = RowsArgument(rows, lattice);
                  const long double background = NumberArgument(beta, "beta");
-                 const int threadCount = OptionalIntegerArgument<int>(threads, "threads")
-                                             .value_or(TPyLattice::DefaultThreads());
+                 const int threadCount =
+                     OptionalIntegerArgument<int>(threads, "threads").value_or(TWorkers::Cores());
                  const py::gil_scoped_release release;
                  return std::make_unique<TPyLattice>(colCount, rowCount, background, lattice,
                                                      threadCount);

@@ -1,7 +1,6 @@
 #include "PyLattice.h"
 
 #include "FloatErrors.h"
-#include "Workers.h"
 
 #include <algorithm>
 
@@ -21,10 +20,6 @@ void RaiseTickError(const std::string& message, const py::object& developed,
         error.attr("pictures") = pictures;
     PyErr_SetObject(PyExc_FloatingPointError, error.ptr());
     throw py::error_already_set();
-}
-
-int TPyLattice::DefaultThreads() {
-    return TWorkers::Cores();
 }
 
 TLatticeKind TPyLattice::CheckedKind(std::int32_t cols, std::int32_t rows,

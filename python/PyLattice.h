@@ -19,9 +19,6 @@
 // for with the GIL held.
 class TPyLattice {
 public:
-    // All cores.
-    static int DefaultThreads();
-
     // Refuses a size below 1, an unknown lattice kind or a thread count below 1 (ValueError).
     static TLatticeKind CheckedKind(std::int32_t cols, std::int32_t rows,
                                     const std::string& lattice, int threads);

@@ -1,6 +1,7 @@
 #include "Runs.h"
 
 #include "PyLattice.h"
+#include "Workers.h"
 
 #include <pybind11/numpy.h>
 
@@ -24,15 +25,13 @@ struct TSweepRun {
 } // namespace
 
 void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
-    constexpr std::int64_t mostPixels = std::numeric_limits<std::int32_t>::max();
     const TPictureGeometry geometry = PictureGeometryOf(kind);
-    const std::int64_t width = geometry.Width(cols, rows);
-    const std::int64_t height = geometry.Height(rows);
-    if (width > mostPixels || height > mostPixels)
-        throw py::value_error("picture: " + std::to_string(cols) + " x " + std::to_string(rows) +
-                              " cells would be " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels, more than " +
-                              std::to_string(mostPixels) + " on a side");
+    if (!geometry.SidesFitAnInt(cols, rows))
+        throw py::value_error(
+            "picture: " + std::to_string(cols) + " x " + std::to_string(rows) + " cells would be " +
+            std::to_string(geometry.Width(cols, rows)) + " x " +
+            std::to_string(geometry.Height(rows)) + " pixels, more than " +
+            std::to_string(std::numeric_limits<std::int32_t>::max()) + " on a side");
 }
 
 py::object PictureArray(TPyLattice& lattice) {
@@ -51,7 +50,7 @@ py::object RunOnce(std::int32_t cols, std::int32_t rows, long double beta, long 
                    bool picture) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
-    const int threadCount = threads.value_or(TPyLattice::DefaultThreads());
+    const int threadCount = threads.value_or(TWorkers::Cores());
     if (picture)
         CheckPictureSides(TPyLattice::CheckedKind(cols, rows, lattice, threadCount), cols, rows);
     std::unique_ptr<TPyLattice> run;
@@ -78,7 +77,7 @@ py::object RunSweep(const std::vector<long double>& betas,
     const std::size_t runCount = betas.size() * alphas.size();
     // The cores are shared out between the runs and each run's engine threads, none left idle
     // and none given twice unless asked for.
-    const int cores = TPyLattice::DefaultThreads();
+    const int cores = TWorkers::Cores();
     const int jobCount = static_cast<int>(
         std::max<std::size_t>(1, std::min<std::size_t>(runCount, jobs.value_or(cores))));
     const int threadCount = threads.value_or(std::max(1, cores / jobCount));
