@@ -8,11 +8,13 @@
 #include "Licence.h"
 #include "LineChart.h"
 #include "OutputFile.h"
+#include "QtPng.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -52,7 +54,7 @@ void TViewMenu::SavePictureAs() {
         const QString path = AskPath(QStringLiteral("Save picture"), QStringLiteral("crystal.png"),
                                      QStringLiteral("PNG pictures (*.png)"), QStringLiteral("png"));
         if (!path.isEmpty())
-            Save(path, [&picture](TOutputFile& file) { return file.WritePicture(picture); });
+            Save(path, [&picture](TOutputFile& file) { return WritePng(file, picture); });
     });
 }
 
@@ -62,7 +64,9 @@ void TViewMenu::SaveCurveAs() {
         const QString path = AskPath(QStringLiteral("Save curve"), QStringLiteral("curve.csv"),
                                      QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
         if (!path.isEmpty())
-            Save(path, [&curve](TOutputFile& file) { return file.Write(curve); });
+            Save(path, [&curve](TOutputFile& file) {
+                return file.Write(curve.constData(), static_cast<std::size_t>(curve.size()));
+            });
     });
 }
 
@@ -75,8 +79,7 @@ void TViewMenu::SaveChartAs() {
             Save(path, [&chart](TOutputFile& file) {
                 // Unlike the lattice picture, the chart keeps the resolution of the screen it
                 // was grabbed from.
-                return chart.save(&file.Device(), "PNG") ||
-                       file.Fail("the PNG encoder refused the chart");
+                return WritePng(file, chart, chart.dotsPerMeterX());
             });
     });
 }
@@ -152,7 +155,7 @@ QString TViewMenu::AskPath(const QString& caption, const QString& fileName, cons
 
 void TViewMenu::Save(const QString& path, const std::function<bool(TOutputFile&)>& write) {
     // The runner's writer: the old file stays until the new one is whole and on the disk.
-    TOutputFile file(path);
+    TOutputFile file(QFile::encodeName(path).toStdString());
     if (file.Open() && write(file) && file.Commit())
         return;
     file.Cancel();

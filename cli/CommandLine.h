@@ -2,17 +2,17 @@
 
 #include "RunnerOptions.h"
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // The runner's command line. Nothing here writes anything: a refused line throws EUsageError
 // with one line that names the option and its value.
 namespace CommandLine {
 
 // arguments[0] is the program.
-TRunnerOptions Parse(const QStringList& arguments);
+TRunnerOptions Parse(const std::vector<std::string>& arguments);
 
-QString HelpText();
-QString VersionText();
+std::string HelpText();
+std::string VersionText();
 
 } // namespace CommandLine

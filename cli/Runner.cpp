@@ -9,7 +9,8 @@
 #include "MemoryBudget.h"
 #include "MorphologySheet.h"
 #include "OutputFile.h"
-#include "PictureColours.h"
+#include "PathIn.h"
+#include "PngFile.h"
 #include "Progress.h"
 #include "Quoted.h"
 #include "SheetMerge.h"
@@ -20,13 +21,9 @@
 #include "UsageError.h"
 #include "Workers.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -66,14 +63,57 @@ void OpenStandardDescriptors() {
         }
 }
 
+// Whether text is well-formed UTF-8: no stray or missing continuation bytes, no overlong forms,
+// no surrogates, nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80                    ? 1
+                                   : byte >= 0xC2 && byte <= 0xDF ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        std::uint32_t point = length == 1 ? byte : byte & (0x7FU >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3FU);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The text with each byte that is not part of UTF-8 shown as U+FFFD.
+std::string ShownAsUtf8(std::string_view text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t length = 4;
+        while (length > 0 && (i + length > text.size() || !IsUtf8(text.substr(i, length))))
+            --length;
+        if (length == 0) {
+            shown += "\xEF\xBF\xBD";
+            continue;
+        }
+        shown += text.substr(i, length);
+        i += length - 1;
+    }
+    return shown;
+}
+
 // Names and values are read as UTF-8; a name with other bytes would be written under another.
 // Returns the first argument that is not UTF-8, shown with its bad bytes replaced.
-std::optional<QString> NotUtf8(int argc, char** argv, QStringList& arguments) {
+std::optional<std::string> NotUtf8(int argc, char** argv, std::vector<std::string>& arguments) {
     for (int i = 0; i < argc; ++i) {
-        const QByteArray given(argv[i]);
-        arguments << QString::fromLocal8Bit(given);
-        if (arguments.constLast().toLocal8Bit() != given)
-            return arguments.constLast();
+        arguments.emplace_back(argv[i]);
+        if (!IsUtf8(arguments.back()))
+            return ShownAsUtf8(arguments.back());
     }
     return std::nullopt;
 }
@@ -88,35 +128,8 @@ void RaiseDescriptorLimit() {
     }
 }
 
-// Qt's platform start-up notes a missing XDG_RUNTIME_DIR, which batch jobs commonly lack; the
-// runner opens no window, so that note is only noise. Every other message passes on.
-QtMessageHandler PreviousHandler = nullptr;
-
-void QuietStartUp(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg &&
-        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
-        return;
-    PreviousHandler(type, context, message);
-}
-
-// Sweeps caption their sheet, and text needs Qt Gui's fonts. The runner has no window, so it
-// always asks for the offscreen platform itself, whatever the environment names.
-std::unique_ptr<QCoreApplication> MakeApplication(TRunnerOptions::TMode mode, char* program) {
-    static int argc = 1;
-    static char platformOption[] = "-platform";
-    static char platformName[] = "offscreen";
-    static char* argv[] = {program, platformOption, platformName, nullptr};
-    if (mode != TRunnerOptions::TMode::Sweep && mode != TRunnerOptions::TMode::Sheet)
-        return std::make_unique<QCoreApplication>(argc, argv);
-    argc = 3;
-    PreviousHandler = qInstallMessageHandler(QuietStartUp);
-    auto application = std::make_unique<QGuiApplication>(argc, argv);
-    qInstallMessageHandler(PreviousHandler);
-    return application;
-}
-
 // A movie's sides, which the command line has checked to fit a GIF.
-QSize PictureSize(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
+TPictureSize PictureSize(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
     const TPictureGeometry geometry = PictureGeometryOf(kind);
     return {static_cast<int>(geometry.Width(cols, rows)), static_cast<int>(geometry.Height(rows))};
 }
@@ -128,7 +141,7 @@ TGifMovie::ByteSink GifSink(TOutputFile& file) {
 // The file's own reason when writing it failed, otherwise the encoder's.
 std::string MovieError(const TGifMovie& movie, TOutputFile& file) {
     if (!file.Failed())
-        file.Fail(movie.ErrorString().toStdString());
+        file.Fail(movie.ErrorString());
     return file.Error();
 }
 
@@ -152,10 +165,10 @@ void LimitEngineThreads(int threads, std::int32_t rows) {
 int RunSingle(const TRunnerOptions& options) {
     TOutputSet outputs;
     TOutputFile& curve = outputs.Add(options.CurvePath);
-    TOutputFile* field = options.FieldPath.isEmpty() ? nullptr : &outputs.Add(options.FieldPath);
-    TOutputFile* png = options.PngPath.isEmpty() ? nullptr : &outputs.Add(options.PngPath);
-    TOutputFile* gif = options.GifPath.isEmpty() ? nullptr : &outputs.Add(options.GifPath);
-    if (StandardOutputClosed && curve.Path() == QLatin1String("-"))
+    TOutputFile* field = options.FieldPath.empty() ? nullptr : &outputs.Add(options.FieldPath);
+    TOutputFile* png = options.PngPath.empty() ? nullptr : &outputs.Add(options.PngPath);
+    TOutputFile* gif = options.GifPath.empty() ? nullptr : &outputs.Add(options.GifPath);
+    if (StandardOutputClosed && curve.Path() == "-")
         curve.Fail("standard output is closed");
     if (!outputs.Open()) {
         // A pipe with no reader holds the opening until a signal ends the wait.
@@ -171,11 +184,11 @@ int RunSingle(const TRunnerOptions& options) {
     TGrowthRun run(options.Setup(), options.Steps);
     std::unique_ptr<TGifMovie> movie;
     if (gif) {
-        const QSize size = PictureSize(options.Lattice, options.Cols, options.Rows);
-        movie = std::make_unique<TGifMovie>(GifSink(*gif), size.width(), size.height(),
+        const TPictureSize size = PictureSize(options.Lattice, options.Cols, options.Rows);
+        movie = std::make_unique<TGifMovie>(GifSink(*gif), size.Width, size.Height,
                                             options.FrameDelay, options.Colours);
-        run.SetFrames(options.FrameEvery, [&movie](const QImage& picture) {
-            return movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+        run.SetFrames(options.FrameEvery, [&movie](const TGreyPicture& picture) {
+            return movie->AddFrame(picture.Pixels.data(), picture.Stride());
         });
     }
     TCurveCsv csv;
@@ -212,9 +225,9 @@ int RunSingle(const TRunnerOptions& options) {
     }
 
     if (field)
-        FieldText::Write(run.Crystal(), field->Device());
+        FieldText::Write(run.Crystal(), *field);
     if (png)
-        png->WritePicture(PictureInColours(run.Picture(), options.Colours));
+        WritePng(*png, TPngPixels::Of(run.Picture(), options.Colours));
     if (movie && !movie->Finish())
         MovieError(*movie, *gif);
     if (StopSignal::Requested()) {
@@ -242,28 +255,29 @@ void SayMissing(const std::vector<std::string>& missing, std::size_t runCount) {
 
 // The end of a whole sweep and of a merge: the curves and the sheet, put in place together.
 // Returns false when they could not be written.
-bool WriteCurvesAndSheet(const QDir& dir, const QString& curvesName, const QByteArray& curves,
-                         const TSweepPlan& plan, const TMorphologySheet* sheet,
-                         const std::vector<QImage>& tiles, const QByteArray& table = {}) {
+bool WriteCurvesAndSheet(const std::string& dir, const std::string& curvesName,
+                         const std::string& curves, const TSweepPlan& plan,
+                         const TMorphologySheet* sheet, const std::vector<TGreyPicture>& tiles,
+                         const std::string& table = {}) {
     TOutputSet outputs;
-    TOutputFile& curvesFile = outputs.Add(dir.filePath(curvesName));
+    TOutputFile& curvesFile = outputs.Add(PathIn(dir, curvesName));
     curvesFile.RequireRegular();
     // Reiter's table beside the curves it is read from.
     TOutputFile* tableFile = nullptr;
-    if (!table.isEmpty()) {
-        tableFile = &outputs.Add(dir.filePath(QStringLiteral("table.csv")));
+    if (!table.empty()) {
+        tableFile = &outputs.Add(PathIn(dir, "table.csv"));
         tableFile->RequireRegular();
     }
     TOutputFile* sheetFile = nullptr;
-    QImage sheetPicture;
+    TGreyPicture sheetPicture;
     if (sheet && sheet->Fits()) {
-        sheetPicture = sheet->Render(tiles);
-        if (sheetPicture.isNull()) {
-            Say("cannot draw " + Quoted(dir.filePath(QStringLiteral("sheet.png"))) +
-                ": Out of memory");
+        try {
+            sheetPicture = sheet->Render(tiles);
+        } catch (const std::bad_alloc&) {
+            Say("cannot draw " + Quoted(PathIn(dir, "sheet.png")) + ": Out of memory");
             return false;
         }
-        sheetFile = &outputs.Add(dir.filePath(QStringLiteral("sheet.png")));
+        sheetFile = &outputs.Add(PathIn(dir, "sheet.png"));
         sheetFile->RequireRegular();
     }
     if (!outputs.Open()) {
@@ -274,7 +288,7 @@ bool WriteCurvesAndSheet(const QDir& dir, const QString& curvesName, const QByte
     if (tableFile)
         tableFile->Write(table);
     if (sheetFile)
-        sheetFile->WritePicture(sheetPicture);
+        WritePng(*sheetFile, TPngPixels::Of(sheetPicture));
     // A stop asked for while they were written leaves the files that were there.
     if (StopSignal::Requested()) {
         outputs.Cancel();
@@ -303,7 +317,8 @@ std::string Described(const TSweepPlan& plan) {
 
 // Parts of one sweep are merged by their names; files of another sweep would mix in. Every run
 // that writes into a sweep's directory must be that sweep: the whole of it, or one of its parts.
-void CheckSweepManifest(const QByteArray& text, const TSweepPlan& plan, const QString& outDir) {
+void CheckSweepManifest(const std::string& text, const TSweepPlan& plan,
+                        const std::string& outDir) {
     std::string other = "unreadable";
     try {
         TSweepPlan found = TSweepPlan::ReadManifest(text);
@@ -316,14 +331,15 @@ void CheckSweepManifest(const QByteArray& text, const TSweepPlan& plan, const QS
     } catch (const std::runtime_error&) {
     }
     throw EUsageError("--out: " + Quoted(outDir) + " holds another sweep's parts (" +
-                      TSweepPlan::ManifestName().toStdString() + ": " + other +
+                      TSweepPlan::ManifestName() + ": " + other +
                       "); give each sweep a directory of its own");
 }
 
-void CheckSweepDirectory(const QDir& dir, const TSweepPlan& plan, const QString& outDir) {
-    std::optional<QByteArray> found;
+void CheckSweepDirectory(const std::string& dir, const TSweepPlan& plan,
+                         const std::string& outDir) {
+    std::optional<std::string> found;
     try {
-        found = TSweepClaim::Read(dir.filePath(TSweepPlan::ManifestName()));
+        found = TSweepClaim::Read(PathIn(dir, TSweepPlan::ManifestName()));
     } catch (const std::runtime_error& error) {
         throw EUsageError("--out: " + std::string(error.what()));
     }
@@ -333,25 +349,24 @@ void CheckSweepDirectory(const QDir& dir, const TSweepPlan& plan, const QString&
 
 int RunSweep(const TRunnerOptions& options) {
     const TSweepPlan plan(options);
-    const QDir dir(options.OutDir);
+    const std::string& dir = options.OutDir;
     const bool sharded = plan.ShardCount > 1;
     CheckSweepDirectory(dir, plan, options.OutDir);
     // Found out before the runs, not after hours of them.
-    const QByteArray dirPath = QFile::encodeName(options.OutDir);
     std::error_code created;
-    std::filesystem::create_directories(dirPath.constData(), created);
+    std::filesystem::create_directories(options.OutDir, created);
     if (created) {
         Say("cannot create the directory " + Quoted(options.OutDir) + ": " + created.message());
         return 1;
     }
-    if (access(dirPath.constData(), W_OK | X_OK) != 0) {
+    if (access(options.OutDir.c_str(), W_OK | X_OK) != 0) {
         Say("cannot write into the directory " + Quoted(options.OutDir) + ": " +
             std::strerror(errno));
         return 1;
     }
     // Checked again as the directory is claimed: another sweep may have come in since.
     if (sharded) {
-        std::optional<QByteArray> found;
+        std::optional<std::string> found;
         try {
             found = TSweepClaim::Claim(options.OutDir, plan.Manifest());
         } catch (const std::runtime_error& error) {
@@ -381,19 +396,19 @@ int RunSweep(const TRunnerOptions& options) {
     std::vector<TRunMovie> movies(options.SweepMovies ? plan.RunCount() : 0);
     const auto prepare = [&](std::size_t run, TGrowthRun& growth) {
         TRunMovie& slot = movies[run];
-        slot.File = std::make_unique<TOutputFile>(dir.filePath(plan.MovieName(run)));
+        slot.File = std::make_unique<TOutputFile>(PathIn(dir, plan.MovieName(run)));
         slot.File->RequireRegular();
         // A movie that cannot even be opened fails as one that fails later: the run grows all
         // the same, and its file reports the failure when the run ends.
         if (!slot.File->Open())
             return;
-        const QSize size = PictureSize(plan.Lattice, plan.Cols, plan.Rows);
-        slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), size.width(), size.height(),
+        const TPictureSize size = PictureSize(plan.Lattice, plan.Cols, plan.Rows);
+        slot.Movie = std::make_unique<TGifMovie>(GifSink(*slot.File), size.Width, size.Height,
                                                  options.FrameDelay);
         // A movie that cannot be written does not end its run: the run's curve and tile still
         // go into the sweep's curves and sheet. The failure is reported when the run ends.
-        growth.SetFrames(options.FrameEvery, [&slot](const QImage& picture) {
-            slot.Movie->AddFrame(picture.constBits(), picture.bytesPerLine());
+        growth.SetFrames(options.FrameEvery, [&slot](const TGreyPicture& picture) {
+            slot.Movie->AddFrame(picture.Pixels.data(), picture.Stride());
             return true;
         });
     };
@@ -405,12 +420,10 @@ int RunSweep(const TRunnerOptions& options) {
                     movie->Drop(); // a half-written movie is not kept
                 return;
             }
-            if (drawSheet)
-                result.Tile = sheet.Tile(growth.Picture());
             // A finished run's picture and movie are complete, so they are kept even when a stop
             // is asked for; they are put in place together.
             TOutputSet outputs;
-            TOutputFile& picture = outputs.Add(dir.filePath(plan.PictureName(run)));
+            TOutputFile& picture = outputs.Add(PathIn(dir, plan.PictureName(run)));
             picture.RequireRegular();
             if (movie) {
                 if (movie->Movie && !movie->Movie->Finish())
@@ -419,11 +432,14 @@ int RunSweep(const TRunnerOptions& options) {
                 outputs.Adopt(std::move(movie->File));
             }
             if (outputs.Open())
-                picture.WritePicture(growth.Picture());
+                WritePng(picture, TPngPixels::Of(growth.Picture()));
             if (!outputs.Commit()) {
                 result.Outcome = TGrowthRun::TOutcome::Failed;
                 result.Error = outputs.Error();
             }
+            // Once written, the picture itself becomes the tile where it has the tile's size.
+            if (drawSheet)
+                result.Tile = sheet.Tile(growth.TakePicture());
         },
         StopSignal::Requested,
         [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); },
@@ -437,9 +453,9 @@ int RunSweep(const TRunnerOptions& options) {
                        "curves and the sheet are not written");
 
     int status = 0;
-    QByteArray curves = plan.CurvesHeader();
+    std::string curves = plan.CurvesHeader();
     std::vector<std::int64_t> ticks(plan.RunCount(), -1);
-    std::vector<QImage> tiles(drawSheet ? plan.RunCount() : 0);
+    std::vector<TGreyPicture> tiles(drawSheet ? plan.RunCount() : 0);
     for (std::size_t i = 0; i < sweep.Runs().size(); ++i) {
         const std::size_t run = sweep.Runs()[i];
         TSweep::TRunResult& result = sweep.Results()[i];
@@ -455,7 +471,7 @@ int RunSweep(const TRunnerOptions& options) {
     }
     if (!WriteCurvesAndSheet(dir, TSweepPlan::CurvesName(options.ShardIndex, plan.ShardCount),
                              curves, plan, sharded ? nullptr : &sheet, tiles,
-                             sharded ? QByteArray() : plan.Table(ticks)))
+                             sharded ? std::string() : plan.Table(ticks)))
         status = 1;
     return status;
 }
@@ -476,8 +492,9 @@ int RunSheet(const TRunnerOptions& options) {
     }
     const TMorphologySheet sheet(plan);
     merge.Collect(
-        [&](const QImage& picture) {
-            return sheet.Fits() ? sheet.Tile(picture) : QImage(1, 1, QImage::Format_Grayscale8);
+        [&](TGreyPicture picture) {
+            // A sheet too large to draw needs no tiles, only to know which pictures are there.
+            return sheet.Fits() ? sheet.Tile(std::move(picture)) : TGreyPicture(1, 1);
         },
         StopSignal::Requested);
     if (StopSignal::Requested())
@@ -511,8 +528,8 @@ int RunSheet(const TRunnerOptions& options) {
 int Runner::Main(int argc, char** argv) {
     OpenStandardDescriptors();
     RaiseDescriptorLimit();
-    QStringList arguments;
-    if (const std::optional<QString> bad = NotUtf8(argc, argv, arguments)) {
+    std::vector<std::string> arguments;
+    if (const std::optional<std::string> bad = NotUtf8(argc, argv, arguments)) {
         Say(Quoted(*bad) + " is not UTF-8 text; the runner reads every name and value as UTF-8");
         return 2;
     }
@@ -525,18 +542,15 @@ int Runner::Main(int argc, char** argv) {
         return 2;
     }
 
-    QCoreApplication::setApplicationName(QStringLiteral("frostbloom-run"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(FROSTBLOOM_VERSION));
-    const auto application = MakeApplication(options.Mode, argc > 0 ? argv[0] : nullptr);
     StopSignal::Install();
 
     try {
         switch (options.Mode) {
         case TRunnerOptions::TMode::Help:
-            std::fputs(CommandLine::HelpText().toLocal8Bit().constData(), stdout);
+            std::fputs(CommandLine::HelpText().c_str(), stdout);
             return 0;
         case TRunnerOptions::TMode::Version:
-            std::fputs(CommandLine::VersionText().toLocal8Bit().constData(), stdout);
+            std::fputs(CommandLine::VersionText().c_str(), stdout);
             return 0;
         case TRunnerOptions::TMode::Single:
             return RunSingle(options);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static analysis of our own sources: clang-tidy with the root .clang-tidy, then cppcheck.
-#   tools/lint.sh              every folder: model view app cli python bench tests fuzz
+#   tools/lint.sh              every folder: model run view app cli python bench tests fuzz
 #   tools/lint.sh PATH...      only these folders or .cpp files, e.g. tools/lint.sh model view/Canvas.cpp
 # clang-tidy reads the compile database of build/lint (the default preset, configured afresh here)
 # or, for fuzz/, of the fuzz preset; cppcheck reads the sources themselves. Generated moc files
@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 dirs=("$@")
-[ ${#dirs[@]} -gt 0 ] || dirs=(model view app cli python bench tests fuzz)
+[ ${#dirs[@]} -gt 0 ] || dirs=(model run view app cli python bench tests fuzz)
 for d in "${dirs[@]}"; do
     if ! [[ "$d" =~ ^[A-Za-z0-9_][A-Za-z0-9_./-]*$ ]] || [[ "$d" == *..* ]] ||
         ! { [ -d "$d" ] || [[ -f "$d" && "$d" == *.cpp ]]; }; then

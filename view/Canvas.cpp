@@ -1,6 +1,6 @@
 #include "Canvas.h"
 
-#include "PictureFile.h"
+#include "PngFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "ParameterRow.h"
 #include "PictureColours.h"
 #include "PictureView.h"
+#include "QtPng.h"
 #include "RunCommand.h"
 
 #include <QAction>
@@ -493,8 +494,8 @@ void TStudioWindow::ApplyColours() {
 std::string TStudioWindow::SavePicture(const QString& path) const {
     if (!frame_ || frame_->Picture.isNull())
         return "there is no picture yet";
-    TOutputFile file(path);
-    if (!file.Open() || !file.WritePicture(PictureInColours(frame_->Picture, Colours())) ||
+    TOutputFile file(QFile::encodeName(path).toStdString());
+    if (!file.Open() || !WritePng(file, PictureInColours(frame_->Picture, Colours())) ||
         !file.Commit()) {
         file.Cancel();
         return file.Error();
@@ -503,7 +504,7 @@ std::string TStudioWindow::SavePicture(const QString& path) const {
 }
 
 std::string TStudioWindow::SaveCurve(const QString& path) const {
-    TOutputFile file(path);
+    TOutputFile file(QFile::encodeName(path).toStdString());
     if (file.Open()) {
         file.Write(TCurveCsv::Header.data(), TCurveCsv::Header.size());
         TCurveCsv csv;
@@ -640,8 +641,10 @@ void TStudioWindow::ApplySettings(const QJsonObject& settings) {
 }
 
 std::string TStudioWindow::SaveSettings(const QString& path) const {
-    TOutputFile file(path);
-    if (file.Open() && file.Write(QJsonDocument(Settings()).toJson()) && file.Commit())
+    TOutputFile file(QFile::encodeName(path).toStdString());
+    const QByteArray json = QJsonDocument(Settings()).toJson();
+    if (file.Open() && file.Write(json.constData(), static_cast<std::size_t>(json.size())) &&
+        file.Commit())
         return {};
     file.Cancel();
     return file.Error();

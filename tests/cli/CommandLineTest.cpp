@@ -7,12 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-TRunnerOptions Parse(QStringList arguments) {
-    arguments.prepend("frostbloom-run");
+using TArguments = std::vector<std::string>;
+
+TRunnerOptions Parse(TArguments arguments) {
+    arguments.insert(arguments.begin(), "frostbloom-run");
     return CommandLine::Parse(arguments);
+}
+
+std::string Joined(const TArguments& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + argument;
+    return line;
+}
+
+TArguments operator+(TArguments first, const TArguments& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 using TMode = TRunnerOptions::TMode;
@@ -29,8 +44,8 @@ TEST(CommandLine, DefaultsAreTheWindowsRun) {
     EXPECT_EQ(options.ColumnValues()[0].Value, 0.002L);
     EXPECT_EQ(options.Steps, 500);
     EXPECT_EQ(options.CurvePath, "-");
-    EXPECT_TRUE(options.FieldPath.isEmpty());
-    EXPECT_TRUE(options.PngPath.isEmpty());
+    EXPECT_TRUE(options.FieldPath.empty());
+    EXPECT_TRUE(options.PngPath.empty());
     EXPECT_EQ(options.Jobs, TWorkers::Cores());
 }
 
@@ -46,7 +61,7 @@ TEST(CommandLine, NumbersFollowTheFieldRulesWithAPoint) {
 
 TEST(CommandLine, WhatMakesASweep) {
     struct TCase {
-        QStringList Arguments;
+        TArguments Arguments;
         TMode Mode;
         std::size_t Runs;
     };
@@ -63,10 +78,10 @@ TEST(CommandLine, WhatMakesASweep) {
     };
     for (const TCase& c : cases) {
         const TRunnerOptions options = Parse(c.Arguments);
-        EXPECT_EQ(options.Mode, c.Mode) << c.Arguments.join(' ').toStdString();
+        EXPECT_EQ(options.Mode, c.Mode) << Joined(c.Arguments);
         if (c.Mode == TMode::Sweep || c.Mode == TMode::Single) {
             EXPECT_EQ(options.RowValues().size() * options.ColumnValues().size(), c.Runs)
-                << c.Arguments.join(' ').toStdString();
+                << Joined(c.Arguments);
         }
     }
     const TRunnerOptions shard = Parse({"--shard", "2/3", "--out", "d"});
@@ -75,17 +90,17 @@ TEST(CommandLine, WhatMakesASweep) {
 }
 
 TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
-    const QString help = CommandLine::HelpText();
+    const std::string help = CommandLine::HelpText();
     for (const char* option :
          {"--cols <N>", "--rows <N>", "--beta <X>", "--alpha <X>", "--steps <N>", "--curve <FILE>",
           "--field <FILE>", "--png <FILE>", "--out <DIR>", "--jobs <N>", "--shard <K/N>",
           "--sheet <DIR>", "--help", "--version"})
-        EXPECT_TRUE(help.contains(option)) << option;
+        EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* fallback : {"(default: 101)", "(default: 0.3)", "(default: 0.002)",
                                  "(default: 500)", "(default: -,", "(default: 1/1"})
-        EXPECT_TRUE(help.contains(fallback)) << fallback;
-    // The runner hands no option to Qt, so it offers none of Qt's.
-    EXPECT_FALSE(help.contains("--help-all"));
+        EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
+    // No option that the runner does not take.
+    EXPECT_EQ(help.find("--help-all"), std::string::npos);
 }
 
 TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
@@ -114,7 +129,7 @@ TEST(MemoryBudget, RefusesWhatDoesNotFitAndNamesTheLattice) {
 // needs no more memory than that, and is not refused for memory it would never take.
 TEST(MemoryBudget, ThreadsBeyondTheRowsCostNothingMore) {
     struct TCase {
-        QStringList Lattice;
+        TArguments Lattice;
         TLatticeKind Kind;
         std::int32_t Cols;
         std::int32_t Rows;
@@ -136,11 +151,10 @@ TEST(MemoryBudget, ThreadsBeyondTheRowsCostNothingMore) {
         EXPECT_EQ(bytes(c.Threads), bytes(c.Rows));
         EXPECT_LT(bytes(c.Rows - 1), bytes(c.Rows)); // each part up to the rows is counted
         const TRunnerOptions options =
-            Parse(c.Lattice + QStringList{"--threads", QString::number(c.Threads), "--png", "p"});
-        EXPECT_EQ(
-            MemoryBudget::Need(options),
-            MemoryBudget::Need(Parse(
-                c.Lattice + QStringList{"--threads", QString::number(c.Rows), "--png", "p"})));
+            Parse(c.Lattice + TArguments{"--threads", std::to_string(c.Threads), "--png", "p"});
+        EXPECT_EQ(MemoryBudget::Need(options),
+                  MemoryBudget::Need(Parse(
+                      c.Lattice + TArguments{"--threads", std::to_string(c.Rows), "--png", "p"})));
     }
 }
 

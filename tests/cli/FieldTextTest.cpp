@@ -1,8 +1,10 @@
 #include "FieldText.h"
 #include "GrowthModel.h"
+#include "OutputFile.h"
 #include "RealBits.h"
 
-#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,12 +41,21 @@ std::unique_ptr<TCrystal> GrownCrystal(TPrecision precision, std::int32_t cols =
     return crystal;
 }
 
+// The field as FieldText::Write puts it in a file.
+QByteArray Written(const TCrystal& crystal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("field.csv");
+    TOutputFile file(path.toStdString());
+    EXPECT_TRUE(file.Open() && FieldText::Write(crystal, file) && file.Commit()) << file.Error();
+    QFile read(path);
+    EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+    return read.readAll();
+}
+
 TEST(FieldText, ReadsBackToTheSameBinary64Bits) {
     const TGrowthModelOf<double> model = GrownLattice<double>(0.3, 0.002);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(FieldText::Write(*GrownCrystal(TPrecision::Double), buffer));
-    const QList<QByteArray> values = QByteArray(buffer.data()).replace('\n', ',').split(',');
+    const QList<QByteArray> values =
+        Written(*GrownCrystal(TPrecision::Double)).replace('\n', ',').split(',');
     for (std::size_t i = 0; i < model.Vapours().size(); ++i) {
         const double back = std::strtod(values[static_cast<qsizetype>(i)].constData(), nullptr);
         EXPECT_TRUE(SameBits(back, model.Vapours()[i])) << i;
@@ -53,10 +64,7 @@ TEST(FieldText, ReadsBackToTheSameBinary64Bits) {
 
 TEST(FieldText, ReadsBackToTheSameEightyBits) {
     const TGrowthModel model = GrownLattice<long double>(0.3L, 0.002L);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(FieldText::Write(*GrownCrystal(TPrecision::Extended), buffer));
-    const QList<QByteArray> lines = buffer.data().split('\n');
+    const QList<QByteArray> lines = Written(*GrownCrystal(TPrecision::Extended)).split('\n');
     ASSERT_EQ(lines.size(), 7 + 1); // the last line ends with a newline
     EXPECT_TRUE(lines.back().isEmpty());
     for (std::int32_t y = 0; y < 7; ++y) {
@@ -85,9 +93,9 @@ TEST(FieldText, WritesAPointWhateverTheLocale) {
         }
     if (!comma)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    const QByteArray row = FieldText::Row(*GrownCrystal(TPrecision::Extended, 2, 1, "0.25"), 0);
+    const std::string row = FieldText::Row(*GrownCrystal(TPrecision::Extended, 2, 1, "0.25"), 0);
     std::setlocale(LC_NUMERIC, before.c_str());
-    EXPECT_EQ(row.toStdString(), "2.50000000000000000000e-01,1.00000000000000000000e+00\n");
+    EXPECT_EQ(row, "2.50000000000000000000e-01,1.00000000000000000000e+00\n");
 }
 
 } // namespace

@@ -39,9 +39,8 @@ QByteArray Movie(const std::vector<QImage>& frames, int delay) {
     QByteArray bytes;
     TGifMovie movie(Into(bytes), frames.front().width(), frames.front().height(), delay);
     for (const QImage& frame : frames)
-        EXPECT_TRUE(movie.AddFrame(frame.constBits(), frame.bytesPerLine()))
-            << movie.ErrorString().toStdString();
-    EXPECT_TRUE(movie.Finish()) << movie.ErrorString().toStdString();
+        EXPECT_TRUE(movie.AddFrame(frame.constBits(), frame.bytesPerLine())) << movie.ErrorString();
+    EXPECT_TRUE(movie.Finish()) << movie.ErrorString();
     EXPECT_EQ(movie.Frames(), static_cast<int>(frames.size()));
     return bytes;
 }
@@ -205,7 +204,7 @@ TEST(GifMovie, AMovieWithoutFramesIsNotFinished) {
     QByteArray bytes;
     TGifMovie movie(Into(bytes), 3, 3, 4);
     EXPECT_FALSE(movie.Finish());
-    EXPECT_FALSE(movie.ErrorString().isEmpty());
+    EXPECT_FALSE(movie.ErrorString().empty());
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST(HexRunner, ManifestNamesTheLattice) {
     plan.RowValues = ValueList::Parse("0.3");
     plan.ColumnValues = ValueList::Parse("0.001,0.004");
     plan.ShardCount = 2;
-    EXPECT_TRUE(plan.Manifest().contains(R"("lattice": "hex")"));
+    EXPECT_NE(plan.Manifest().find(R"("lattice": "hex")"), std::string::npos);
     EXPECT_TRUE(TSweepPlan::ReadManifest(plan.Manifest()) == plan);
     TSweepPlan square = plan;
     square.Lattice = TLatticeKind::Square;

@@ -79,8 +79,10 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
     for (const auto& [arguments, mostAbove] : cases) {
         const std::string line = arguments.join(' ').toStdString();
         QTemporaryDir dir;
-        const TRunnerOptions options =
-            CommandLine::Parse(QStringList{"frostbloom-run"} + arguments);
+        std::vector<std::string> words{"frostbloom-run"};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toStdString());
+        const TRunnerOptions options = CommandLine::Parse(words);
         const int workers = options.Mode == TRunnerOptions::TMode::Sweep
                                 ? MemoryBudget::Workers(options, MemoryBudget::AvailableBytes())
                                 : 1;

@@ -404,21 +404,31 @@ TEST(RunnerOutputs, AMergeReadsPicturesOfAnySize) {
     plan.RowValues = ValueList::Parse("0.3");
     plan.ColumnValues = ValueList::Parse("0.002");
     plan.ShardCount = 2;
-    Write(dir.filePath("sweep.json"), plan.Manifest());
-    Write(dir.filePath("curves-1-of-2.csv"), plan.CurvesHeader());
+    Write(dir.filePath("sweep.json"), QByteArray::fromStdString(plan.Manifest()));
+    Write(dir.filePath("curves-1-of-2.csv"), QByteArray::fromStdString(plan.CurvesHeader()));
     QImage picture(4 * 2950, 4 * 2950, QImage::Format_Grayscale8);
     picture.fill(0);
     picture.setPixel(5900, 5900, qRgb(255, 255, 255));
-    ASSERT_TRUE(picture.save(dir.filePath(plan.PictureName(0)), "PNG", 0));
+    ASSERT_TRUE(picture.save(dir.filePath(QString::fromStdString(plan.PictureName(0))), "PNG", 0));
 
-    TSheetMerge merge(dir.path());
+    TSheetMerge merge(dir.path().toStdString());
     merge.ReadPlan();
-    merge.Collect([](const QImage& read) { return read.copy(5896, 5896, 8, 8); },
-                  [] { return false; });
+    // Keeps the 8 x 8 pixels around the white one.
+    merge.Collect(
+        [](TGreyPicture read) {
+            TGreyPicture corner(8, 8);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    corner.Row(y)[x] = read.Row(5896 + y)[5896 + x];
+            return corner;
+        },
+        [] { return false; });
     EXPECT_TRUE(merge.Problems().empty()) << merge.Problems().front();
     EXPECT_TRUE(merge.Missing().empty());
     ASSERT_EQ(merge.Kept().size(), 1u);
-    EXPECT_EQ(merge.Kept()[0], picture.copy(5896, 5896, 8, 8));
+    TGreyPicture expected(8, 8);
+    expected.Row(4)[4] = 255;
+    EXPECT_EQ(merge.Kept()[0], expected);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 struct TFinished {
@@ -71,6 +73,14 @@ inline QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A run's picture as Qt reads the runner's files back.
+inline QImage AsQImage(const TGreyPicture& picture) {
+    QImage image(picture.Width, picture.Height, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.Height; ++y)
+        std::memcpy(image.scanLine(y), picture.Row(y), static_cast<std::size_t>(picture.Width));
+    return image;
+}
+
 // The curve, field and picture a lone run on this thread gives.
 struct TLone {
     QByteArray Curve;
@@ -100,8 +110,8 @@ inline TLone GrowHere(int cols, int rows, long double beta, long double alpha, i
     lone.Error = run.Error();
     if (lone.Outcome == TGrowthRun::TOutcome::Completed) {
         for (std::int32_t y = 0; y < rows; ++y)
-            lone.Field += FieldText::Row(run.Crystal(), y);
-        lone.Picture = run.Picture();
+            lone.Field += QByteArray::fromStdString(FieldText::Row(run.Crystal(), y));
+        lone.Picture = AsQImage(run.Picture());
     }
     return lone;
 }

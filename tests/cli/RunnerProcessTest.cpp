@@ -514,7 +514,8 @@ TEST(RunnerProcess, OfTwoSweepsStartedTogetherIntoOneDirectoryOneTakesIt) {
                       steps[winner] +
                       " steps, 2 betas x 1 alphas in 2 parts); give each sweep a directory of "
                       "its own\n");
-        const TSweepPlan found = TSweepPlan::ReadManifest(Read(dir.filePath("d/sweep.json")));
+        const TSweepPlan found =
+            TSweepPlan::ReadManifest(Read(dir.filePath("d/sweep.json")).toStdString());
         EXPECT_EQ(found.Steps, QByteArray(steps[winner]).toInt());
         // The winner's curves, with its number of steps.
         EXPECT_EQ(Read(dir.filePath("d/curves-1-of-2.csv")).count('\n'),

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +29,8 @@ TEST_P(StopSignalOutputs, ASecondSignalLeavesNoTemporaryFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         StopSignal::Install();
-        TOutputFile file(QFile::decodeName(name), GetParam());
-        if (!file.Open() || !file.Write(QByteArray(70000, 'x')))
+        TOutputFile file(name.toStdString(), GetParam());
+        if (!file.Open() || !file.Write(std::string(70000, 'x')))
             _exit(3);
         std::raise(SIGTERM); // asks to stop
         std::raise(SIGTERM); // ends the process

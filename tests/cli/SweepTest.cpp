@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -22,16 +23,16 @@ TSweepPlan SmallPlan() {
     return plan;
 }
 
-QByteArray Field(const TCrystal& crystal) {
-    QByteArray text;
+std::string Field(const TCrystal& crystal) {
+    std::string text;
     for (std::int32_t y = 0; y < crystal.Rows(); ++y)
         text += FieldText::Row(crystal, y);
     return text;
 }
 
 struct TMade {
-    QByteArray Field;
-    QImage Picture;
+    std::string Field;
+    TGreyPicture Picture;
 };
 
 // Runs on worker threads must be the same as a lone run on this thread, bit for bit.

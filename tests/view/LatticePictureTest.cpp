@@ -1,7 +1,6 @@
 #include "LatticePicture.h"
 #include "Canvas.h"
 #include "FloatErrors.h"
-#include "PictureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -226,18 +225,6 @@ TEST(Picture, CoversFourPixelsPerCellInEachDirection) {
     TGrowthModel narrow(3, 7);
     EXPECT_EQ(PictureWidth(narrow), 12);
     EXPECT_EQ(PictureHeight(narrow), 28);
-}
-
-// A 1001 x 1001 picture is 16 MB: made ready for its file, it keeps the canvas's pixels.
-TEST(Picture, ForItsFileSharesTheCanvasPixels) {
-    TGrowthModel model(101, 101);
-    model.ResetGrid([] { return 0.3L; });
-    TCanvas canvas(PictureWidth(model), PictureHeight(model));
-    DrawAllCells(model, canvas);
-    const QImage file = PictureForFile(canvas.Image());
-    EXPECT_EQ(file.constBits(), canvas.Image().constBits());
-    EXPECT_EQ(file.dotsPerMeterX(), PictureDotsPerMeter);
-    EXPECT_EQ(file.dotsPerMeterY(), PictureDotsPerMeter);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "OutputFile.h"
+#include "PngFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,9 +37,9 @@ TEST_P(OutputFileKinds, CommitReplacesTheFileAndKeepsItsPermissions) {
     const QString path = dir.filePath("c.csv");
     Write(path, "old\n");
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0640), 0);
-    TOutputFile file(path, GetParam());
+    TOutputFile file(path.toStdString(), GetParam());
     ASSERT_TRUE(file.Open()) << file.Error();
-    ASSERT_TRUE(file.Write(QByteArray("new\n")));
+    ASSERT_TRUE(file.Write("new\n"));
     // Nothing shows under the file's name until the commit.
     EXPECT_EQ(Read(path), "old\n");
     ASSERT_TRUE(file.Commit()) << file.Error();
@@ -53,15 +54,15 @@ TEST_P(OutputFileKinds, CancelLeavesNothingBehind) {
     QTemporaryDir dir;
     Write(dir.filePath("c.csv"), "old\n");
     {
-        TOutputFile file(dir.filePath("c.csv"), GetParam());
+        TOutputFile file(dir.filePath("c.csv").toStdString(), GetParam());
         ASSERT_TRUE(file.Open());
-        file.Write(QByteArray(100000, 'x'));
+        file.Write(std::string(100000, 'x'));
         file.Cancel();
     }
     {
-        TOutputFile dropped(dir.filePath("new.csv"), GetParam());
+        TOutputFile dropped(dir.filePath("new.csv").toStdString(), GetParam());
         ASSERT_TRUE(dropped.Open());
-        dropped.Write(QByteArray("y"));
+        dropped.Write("y");
     } // dropped without a commit
     EXPECT_EQ(Entries(dir.path()), QStringList{"c.csv"});
     EXPECT_EQ(Read(dir.filePath("c.csv")), "old\n");
@@ -76,11 +77,11 @@ TEST(OutputSet, CommitsAllOrNone) {
     Write(dir.filePath("f.csv"), "old field\n");
     Write(dir.filePath("p.png"), "old picture\n");
     TOutputSet outputs;
-    TOutputFile& field = outputs.Add(dir.filePath("f.csv"));
-    TOutputFile& picture = outputs.Add(dir.filePath("p.png"));
+    TOutputFile& field = outputs.Add(dir.filePath("f.csv").toStdString());
+    TOutputFile& picture = outputs.Add(dir.filePath("p.png").toStdString());
     ASSERT_TRUE(outputs.Open()) << outputs.Error();
-    EXPECT_TRUE(field.Write(QByteArray("new field\n")));
-    EXPECT_FALSE(picture.WritePicture(QImage())); // the encoder refuses an empty picture
+    EXPECT_TRUE(field.Write("new field\n"));
+    EXPECT_FALSE(WritePng(picture, TPngPixels{})); // the encoder refuses an empty picture
     EXPECT_FALSE(outputs.Commit());
     EXPECT_EQ(
         outputs.Error().rfind("cannot write '" + dir.filePath("p.png").toStdString() + "': ", 0),
@@ -104,7 +105,7 @@ TEST(OutputFile, OpenNamesTheSystemsReason) {
         {"sub", "Is a directory"},
     };
     for (const TUnwritable& c : cases) {
-        TOutputFile file(dir.filePath(c.Name));
+        TOutputFile file(dir.filePath(c.Name).toStdString());
         EXPECT_FALSE(file.Open()) << c.Name;
         EXPECT_EQ(file.Error(),
                   "cannot write '" + dir.filePath(c.Name).toStdString() + "': " + c.Reason);

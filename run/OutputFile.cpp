@@ -1,12 +1,7 @@
 #include "OutputFile.h"
 
-#include "PictureFile.h"
 #include "Quoted.h"
 #include "TemporaryFiles.h"
-
-#include <QFile>
-#include <QIODevice>
-#include <QImageWriter>
 
 #include <atomic>
 #include <cerrno>
@@ -20,7 +15,7 @@
 
 namespace {
 
-constexpr qsizetype BufferBytes = 1 << 16;
+constexpr std::size_t BufferBytes = 1 << 16;
 
 std::string SystemReason(int error) {
     return std::strerror(error);
@@ -68,24 +63,9 @@ std::string TemporaryName(const std::string& target) {
            std::to_string(counter.fetch_add(1)) + ".part";
 }
 
-// Lets an encoder that writes to a QIODevice write to an output file.
-class TOutputDevice final : public QIODevice {
-public:
-    explicit TOutputDevice(TOutputFile& file) : file_(file) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        return file_.Write(data, static_cast<std::size_t>(size)) ? size : -1;
-    }
-
-private:
-    TOutputFile& file_;
-};
-
 } // namespace
 
-TOutputFile::TOutputFile(QString path, TTemporary temporary)
+TOutputFile::TOutputFile(std::string path, TTemporary temporary)
     : path_(std::move(path)), temporary_(temporary) {}
 
 TOutputFile::~TOutputFile() {
@@ -112,13 +92,12 @@ bool TOutputFile::Open() {
     if (fd_ >= 0 || Failed())
         return !Failed();
     buffer_.reserve(BufferBytes);
-    if (path_ == QLatin1String("-")) {
+    if (path_ == "-") {
         fd_ = STDOUT_FILENO;
         direct_ = true;
         return true;
     }
-    const QByteArray encoded = QFile::encodeName(path_);
-    const std::string path(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const std::string& path = path_;
     struct stat info = {};
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -168,34 +147,13 @@ bool TOutputFile::Open() {
 bool TOutputFile::Write(const char* data, std::size_t size) {
     if (Failed() || fd_ < 0)
         return Fail(reason_.empty() ? "not open" : reason_);
-    buffer_.append(data, static_cast<qsizetype>(size));
+    buffer_.append(data, size);
     return buffer_.size() < BufferBytes || Drain();
 }
 
-bool TOutputFile::Write(const QByteArray& bytes) {
-    return Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QIODevice& TOutputFile::Device() {
-    if (!device_)
-        device_ = std::make_unique<TOutputDevice>(*this);
-    return *device_;
-}
-
-bool TOutputFile::WritePicture(const QImage& picture) {
-    QImageWriter writer(&Device(), "png");
-    const bool written = writer.write(PictureForFile(picture));
-    if (Failed())
-        return false;
-    if (!written)
-        return Fail("the PNG encoder refused the picture (" + writer.errorString().toStdString() +
-                    ")");
-    return true;
-}
-
 bool TOutputFile::Drain() {
-    const char* data = buffer_.constData();
-    auto left = static_cast<std::size_t>(buffer_.size());
+    const char* data = buffer_.data();
+    std::size_t left = buffer_.size();
     while (left > 0) {
         const ssize_t written = write(fd_, data, left);
         if (written < 0) {
@@ -277,7 +235,7 @@ void TOutputFile::Release() {
     buffer_.clear();
 }
 
-TOutputFile& TOutputSet::Add(const QString& path) {
+TOutputFile& TOutputSet::Add(const std::string& path) {
     files_.push_back(std::make_unique<TOutputFile>(path));
     return *files_.back();
 }

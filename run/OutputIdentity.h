@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 // Whether two outputs of the command line land in one open file, whatever names they go by:
 // "-" is the runner's standard output, and /dev/stdout or /proc/self/fd/1 reach the same file by
@@ -8,6 +8,6 @@
 // any number of outputs may share it.
 namespace OutputIdentity {
 
-bool Same(const QString& a, const QString& b);
+bool Same(const std::string& a, const std::string& b);
 
 } // namespace OutputIdentity

@@ -1,7 +1,5 @@
 #include "OutputIdentity.h"
 
-#include <QFile>
-
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,11 +7,9 @@
 
 namespace {
 
-std::optional<struct stat> Identity(const QString& path) {
+std::optional<struct stat> Identity(const std::string& path) {
     struct stat info = {};
-    const int status = path == QLatin1String("-")
-                           ? fstat(STDOUT_FILENO, &info)
-                           : stat(QFile::encodeName(path).constData(), &info);
+    const int status = path == "-" ? fstat(STDOUT_FILENO, &info) : stat(path.c_str(), &info);
     if (status != 0)
         return std::nullopt;
     return info;
@@ -21,7 +17,7 @@ std::optional<struct stat> Identity(const QString& path) {
 
 } // namespace
 
-bool OutputIdentity::Same(const QString& a, const QString& b) {
+bool OutputIdentity::Same(const std::string& a, const std::string& b) {
     const std::optional<struct stat> first = Identity(a);
     const std::optional<struct stat> second = Identity(b);
     if (!first || !second || first->st_dev != second->st_dev || first->st_ino != second->st_ino)

@@ -42,7 +42,7 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
         const bool last = tick == steps_ || crystal_->Ended();
         if (onFrame_ && (tick % frameEvery_ == 0 || last)) {
             DrawPicture();
-            if (!onFrame_(canvas_->Image())) {
+            if (!onFrame_(picture_)) {
                 error_ = "the movie could not be written";
                 return TOutcome::Failed;
             }
@@ -52,7 +52,7 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     }
     if (onFrame_ && steps_ == 0) {
         DrawPicture();
-        if (!onFrame_(canvas_->Image())) {
+        if (!onFrame_(picture_)) {
             error_ = "the movie could not be written";
             return TOutcome::Failed;
         }
@@ -62,18 +62,12 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     // The last frame is already the picture after the last tick.
     if (!onFrame_)
         DrawPicture();
-    picture_ = PictureForFile(canvas_->Image());
     return TOutcome::Completed;
 }
 
 void TGrowthRun::DrawPicture() {
-    // One canvas for every frame, each cell in the grey the model's last pass gave it.
-    if (!canvas_) {
-        canvas_.emplace(crystal_->PictureWidth(), crystal_->PictureHeight());
-        if (canvas_->Image().isNull())
-            throw std::bad_alloc();
-    }
-    canvas_->Paint([&](uchar* pixels, qsizetype bytesPerLine) {
-        crystal_->PaintPicture(pixels, bytesPerLine);
-    });
+    // One picture for every frame, each cell in the grey the model's last pass gave it.
+    if (picture_.Null())
+        picture_ = TGreyPicture(crystal_->PictureWidth(), crystal_->PictureHeight());
+    crystal_->PaintPicture(picture_.Pixels.data(), picture_.Stride());
 }

@@ -3,9 +3,6 @@
 #include "RunnerOptions.h"
 #include "SweepValue.h"
 
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,28 +47,28 @@ public:
     TCrystalSetup Setup(std::size_t run, int threads) const;
     std::vector<std::size_t> RunsOfShard(std::int32_t shard) const;
 
-    QString PictureName(std::size_t run) const;
-    QString MovieName(std::size_t run) const;
-    static QString CurvesName(std::int32_t shard, std::int32_t shardCount);
-    static QString ManifestName();
+    std::string PictureName(std::size_t run) const;
+    std::string MovieName(std::size_t run) const;
+    static std::string CurvesName(std::int32_t shard, std::int32_t shardCount);
+    static std::string ManifestName();
 
     // "beta,alpha,step,developed", the row and column parameters named as the model names them.
-    QByteArray CurvesHeader() const;
+    std::string CurvesHeader() const;
     // The curve's lines of one run: beta,alpha,step,developed.
-    QByteArray CurveRows(std::size_t run, const std::vector<std::int32_t>& developed) const;
+    std::string CurveRows(std::size_t run, const std::vector<std::int32_t>& developed) const;
     // Whether a curve of that many ticks is a whole run: all its steps, or for a model that ends by
     // itself (Reiter's) any tick up to them.
     bool CurveComplete(std::size_t ticks) const;
     // Reiter's table, for his model: alpha,beta,gamma,steps with the tick that reached the rim
     // less one (steps - 1 where it was not reached), for every run whose curve is known (ticks
     // below 0: unknown). Empty for a model without one.
-    QByteArray Table(const std::vector<std::int64_t>& ticks) const;
+    std::string Table(const std::vector<std::int64_t>& ticks) const;
 
     // What a shard leaves beside its files so that the parts can be merged. ReadManifest throws
     // std::runtime_error when the text is not one this runner wrote; every text it accepts names
     // files inside the directory only.
-    QByteArray Manifest() const;
-    static TSweepPlan ReadManifest(const QByteArray& text);
+    std::string Manifest() const;
+    static TSweepPlan ReadManifest(const std::string& text);
 
     bool operator==(const TSweepPlan& other) const;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -138,8 +139,8 @@ TGifMovie::TGifMovie(ByteSink sink, int width, int height, int delayCentiseconds
 TGifMovie::~TGifMovie() {
     if (gif_ != nullptr) {
         // An unfinished movie writes nothing more: its file may already be gone.
-        if (error_.isEmpty())
-            error_ = QStringLiteral("the movie was not finished");
+        if (error_.empty())
+            error_ = std::string("the movie was not finished");
         int error = 0;
         EGifCloseFile(gif_, &error);
     }
@@ -147,11 +148,11 @@ TGifMovie::~TGifMovie() {
 
 int TGifMovie::Write(GifFileType* gif, const unsigned char* bytes, int length) {
     auto* movie = static_cast<TGifMovie*>(gif->UserData);
-    if (!movie->error_.isEmpty())
+    if (!movie->error_.empty())
         return 0;
     if (length < 0 ||
         !movie->sink_(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))) {
-        movie->error_ = QStringLiteral("the file could not be written");
+        movie->error_ = std::string("the file could not be written");
         return 0;
     }
     return length;
@@ -159,8 +160,10 @@ int TGifMovie::Write(GifFileType* gif, const unsigned char* bytes, int length) {
 
 bool TGifMovie::Fail(int gifError) {
     // A failed write has already said so here; giflib would only repeat it less clearly.
-    if (error_.isEmpty())
-        error_ = QString::fromUtf8(GifErrorString(gifError));
+    if (error_.empty()) {
+        const char* reason = GifErrorString(gifError);
+        error_ = reason != nullptr ? reason : "giflib error " + std::to_string(gifError);
+    }
     return false;
 }
 
@@ -211,7 +214,7 @@ bool TGifMovie::Finish() {
     if (!Ok())
         return false;
     if (frames_ == 0) {
-        error_ = QStringLiteral("a movie needs at least one frame");
+        error_ = std::string("a movie needs at least one frame");
         return false;
     }
     int error = 0;

@@ -2,12 +2,11 @@
 
 #include "ColourMap.h"
 
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct GifFileType;
@@ -49,8 +48,8 @@ public:
     // Writes the trailer. The movie needs at least one frame. False with ErrorString set.
     bool Finish();
 
-    bool Ok() const { return error_.isEmpty(); }
-    const QString& ErrorString() const { return error_; }
+    bool Ok() const { return error_.empty(); }
+    const std::string& ErrorString() const { return error_; }
     int Frames() const { return frames_; }
 
 private:
@@ -65,5 +64,5 @@ private:
     std::vector<std::uint8_t> previous_;
     std::vector<std::uint8_t> row_;
     int frames_ = 0;
-    QString error_;
+    std::string error_;
 };

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <optional>
 #include <string>
 
@@ -15,9 +12,9 @@ public:
     // Returns the sweep.json found in dir when it was there first, nothing when this manifest
     // was put there. Throws std::runtime_error, naming the file and the reason, when neither
     // could be done.
-    static std::optional<QByteArray> Claim(const QString& dir, const QByteArray& manifest);
+    static std::optional<std::string> Claim(const std::string& dir, const std::string& manifest);
     // The sweep.json at path, nothing when there is none. Throws std::runtime_error when it is
     // not a regular file (a named pipe would hold the reader until a writer came) or cannot be
     // read.
-    static std::optional<QByteArray> Read(const QString& path);
+    static std::optional<std::string> Read(const std::string& path);
 };

@@ -1,11 +1,7 @@
 #pragma once
 
+#include "GreyPicture.h"
 #include "SweepPlan.h"
-
-#include <QByteArray>
-#include <QDir>
-#include <QImage>
-#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -16,22 +12,22 @@
 // and every run's picture, in the sweep's run order, and which runs are missing or incomplete.
 class TSheetMerge {
 public:
-    explicit TSheetMerge(const QString& dir);
+    explicit TSheetMerge(std::string dir);
 
     // Throws EUsageError when the directory holds no sweep written by a sharded run.
     void ReadPlan();
     // Each picture found is handed to keep, and what it returns is kept in its place. Ends early,
     // with the merge incomplete, once stopRequested returns true.
-    void Collect(const std::function<QImage(const QImage&)>& keep,
+    void Collect(const std::function<TGreyPicture(TGreyPicture)>& keep,
                  const std::function<bool()>& stopRequested);
 
     const TSweepPlan& Plan() const { return plan_; }
-    const QDir& Dir() const { return dir_; }
-    const QByteArray& Curves() const { return curves_; }
+    const std::string& Dir() const { return dir_; }
+    const std::string& Curves() const { return curves_; }
     // Each run's ticks in the curves read, -1 where its part's curves were not found.
     const std::vector<std::int64_t>& Ticks() const { return ticks_; }
     // One per run, what keep made of its picture; null where the run has no picture.
-    const std::vector<QImage>& Kept() const { return kept_; }
+    const std::vector<TGreyPicture>& Kept() const { return kept_; }
     // "beta=... alpha=..." of each run that lacks its picture or part of its curve.
     const std::vector<std::string>& Missing() const { return missing_; }
     // Files that are there but cannot be used, with the reason.
@@ -42,11 +38,11 @@ public:
 private:
     bool ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed);
 
-    QDir dir_;
+    std::string dir_;
     TSweepPlan plan_;
-    QByteArray curves_;
+    std::string curves_;
     std::vector<std::int64_t> ticks_;
-    std::vector<QImage> kept_;
+    std::vector<TGreyPicture> kept_;
     std::vector<std::string> missing_;
     std::vector<std::string> problems_;
     bool foundCurves_ = false;

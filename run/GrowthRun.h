@@ -1,16 +1,13 @@
 #pragma once
 
-#include "Canvas.h"
 #include "Crystal.h"
-#include "PictureFile.h"
-
-#include <QImage>
+#include "GreyPicture.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 
 // One run from the reset through its ticks. For Frostbloom's model in 80-bit arithmetic it grows
 // exactly as the window does with the same two texts: a tick is the model's whole tick (growth
@@ -18,8 +15,6 @@
 // the same message.
 class TGrowthRun {
 public:
-    static constexpr int PictureDotsPerMeter = ::PictureDotsPerMeter;
-
     enum class TOutcome { Completed, Failed, Interrupted };
 
     // Called after every completed tick with the tick number (from 1) and the developed cells.
@@ -29,7 +24,7 @@ public:
 
     // Called with the picture after every every-th tick and after the last one (with no ticks,
     // the reset's picture); false ends the run as failed.
-    using FrameSink = std::function<bool(const QImage& picture)>;
+    using FrameSink = std::function<bool(const TGreyPicture& picture)>;
 
     // At most steps ticks of the crystal of the setup; fewer where the model ends by itself.
     TGrowthRun(TCrystalSetup setup, std::int32_t steps);
@@ -43,7 +38,9 @@ public:
 
     // Valid after a run that got as far as the reset.
     const TCrystal& Crystal() const { return *crystal_; }
-    const QImage& Picture() const { return picture_; }
+    const TGreyPicture& Picture() const { return picture_; }
+    // Hands the picture over; the run has none after this.
+    TGreyPicture TakePicture() { return std::move(picture_); }
     // The message of the error that ended a failed run.
     const std::string& Error() const { return error_; }
 
@@ -57,7 +54,6 @@ private:
     std::int32_t frameEvery_ = 0;
     FrameSink onFrame_;
     std::unique_ptr<TCrystal> crystal_;
-    std::optional<TCanvas> canvas_;
-    QImage picture_;
+    TGreyPicture picture_;
     std::string error_;
 };

@@ -2,18 +2,18 @@
 
 #include "Crystal.h"
 
-#include <QByteArray>
-#include <QIODevice>
-
 #include <cstdint>
+#include <string>
+
+class TOutputFile;
 
 // The value of every cell as text: one line per row, row 0 first, the columns separated by
 // commas, each value as printf's "%.20Le" (80-bit) or "%.16e" (binary64) writes it, whatever the
 // locale: enough digits to read back the same bits.
 namespace FieldText {
 
-QByteArray Row(const TCrystal& crystal, std::int32_t y);
-// Returns false when the device refuses a write.
-bool Write(const TCrystal& crystal, QIODevice& device);
+std::string Row(const TCrystal& crystal, std::int32_t y);
+// Returns false when the file refuses a write.
+bool Write(const TCrystal& crystal, TOutputFile& file);
 
 } // namespace FieldText

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "GreyPicture.h"
 #include "GrowthRun.h"
 #include "SweepPlan.h"
-
-#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,7 @@ public:
         TGrowthRun::TOutcome Outcome = TGrowthRun::TOutcome::Interrupted;
         std::vector<std::int32_t> Developed; // per completed tick
         std::string Error;
-        QImage Tile;
+        TGreyPicture Tile;
     };
 
     // Called on the run's worker thread once the run has ended, to write and keep what it made.

@@ -5,9 +5,8 @@
 #include "GrowthModel.h"
 #include "SweepValue.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What one call of the runner asks for, checked and converted.
@@ -31,26 +30,26 @@ struct TRunnerOptions {
     int Threads = 1;
 
     // A single run; "-" is standard output, an empty path no output.
-    QString CurvePath = QStringLiteral("-");
-    QString FieldPath;
-    QString PngPath;
+    std::string CurvePath = "-";
+    std::string FieldPath;
+    std::string PngPath;
     // The colours of that picture: the grey levels, or read through the cold ice palette.
     TColourMap Colours = TColourMap::Grey;
 
     // Growth movies: a single run's GIF (empty: none), or in a sweep one beside each picture.
-    QString GifPath;
+    std::string GifPath;
     bool SweepMovies = false;
     std::int32_t FrameEvery = 1;
     int FrameDelay = 4; // hundredths of a second between frames
 
     // A sweep; ShardCount 1 is the whole sweep.
-    QString OutDir;
+    std::string OutDir;
     int Jobs = 1;
     std::int32_t ShardIndex = 1;
     std::int32_t ShardCount = 1;
 
     // Merging the parts of a sharded sweep.
-    QString SheetDir;
+    std::string SheetDir;
 
     const std::vector<TSweepValue>& RowValues() const { return Values[SweepAxesOf(Model).Row]; }
     const std::vector<TSweepValue>& ColumnValues() const {
@@ -59,7 +58,7 @@ struct TRunnerOptions {
 
     // What a single run of these options grows: the first value of each parameter.
     TCrystalSetup Setup() const {
-        TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, Threads, {}};
+        TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, Threads, {}, {}};
         for (const std::vector<TSweepValue>& values : Values)
             setup.Values.push_back(values.front());
         return setup;

@@ -5,9 +5,7 @@
 #include "NumberField.h"
 #include "ValueList.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -55,29 +53,29 @@ std::vector<std::size_t> TSweepPlan::RunsOfShard(std::int32_t shard) const {
     return runs;
 }
 
-QString TSweepPlan::PictureName(std::size_t run) const {
-    return QString::fromStdString(RowName() + "=" + RowValue(run).Text + "_" + ColumnName() + "=" +
-                                  ColumnValue(run).Text + ".png");
+std::string TSweepPlan::PictureName(std::size_t run) const {
+    return RowName() + "=" + RowValue(run).Text + "_" + ColumnName() + "=" + ColumnValue(run).Text +
+           ".png";
 }
 
-QString TSweepPlan::MovieName(std::size_t run) const {
-    QString name = PictureName(run);
-    name.replace(name.size() - 3, 3, QStringLiteral("gif"));
+std::string TSweepPlan::MovieName(std::size_t run) const {
+    std::string name = PictureName(run);
+    name.replace(name.size() - 3, 3, "gif");
     return name;
 }
 
-QString TSweepPlan::CurvesName(std::int32_t shard, std::int32_t shardCount) {
+std::string TSweepPlan::CurvesName(std::int32_t shard, std::int32_t shardCount) {
     if (shardCount == 1)
-        return QStringLiteral("curves.csv");
-    return QStringLiteral("curves-%1-of-%2.csv").arg(shard).arg(shardCount);
+        return "curves.csv";
+    return "curves-" + std::to_string(shard) + "-of-" + std::to_string(shardCount) + ".csv";
 }
 
-QString TSweepPlan::ManifestName() {
-    return QStringLiteral("sweep.json");
+std::string TSweepPlan::ManifestName() {
+    return "sweep.json";
 }
 
-QByteArray TSweepPlan::CurvesHeader() const {
-    return QByteArray::fromStdString(RowName() + "," + ColumnName() + ",step,developed\n");
+std::string TSweepPlan::CurvesHeader() const {
+    return RowName() + "," + ColumnName() + ",step,developed\n";
 }
 
 bool TSweepPlan::CurveComplete(std::size_t ticks) const {
@@ -87,31 +85,29 @@ bool TSweepPlan::CurveComplete(std::size_t ticks) const {
     return ticks == steps;
 }
 
-QByteArray TSweepPlan::Table(const std::vector<std::int64_t>& ticks) const {
+std::string TSweepPlan::Table(const std::vector<std::int64_t>& ticks) const {
     if (Model != TModelKind::Reiter)
         return {};
-    QByteArray table = "alpha,beta,gamma,steps\n";
+    std::string table = "alpha,beta,gamma,steps\n";
     for (std::size_t run = 0; run < RunCount() && run < ticks.size(); ++run) {
         if (ticks[run] < 0)
             continue;
         const TCrystalSetup setup = Setup(run, 1);
         // The tick that reached the rim less one; a run that ran all its steps gives steps - 1.
-        table += QByteArray::fromStdString(
-            setup.Values[0].Text + "," + setup.Values[1].Text + "," + setup.Values[2].Text + "," +
-            std::to_string(std::max<std::int64_t>(ticks[run] - 1, 0)) + "\n");
+        table += setup.Values[0].Text + "," + setup.Values[1].Text + "," + setup.Values[2].Text +
+                 "," + std::to_string(std::max<std::int64_t>(ticks[run] - 1, 0)) + "\n";
     }
     return table;
 }
 
-QByteArray TSweepPlan::CurveRows(std::size_t run,
-                                 const std::vector<std::int32_t>& developed) const {
+std::string TSweepPlan::CurveRows(std::size_t run,
+                                  const std::vector<std::int32_t>& developed) const {
     const std::string prefix = RowValue(run).Text + "," + ColumnValue(run).Text + ",";
-    QByteArray rows;
-    rows.reserve(static_cast<qsizetype>(developed.size()) *
-                 static_cast<qsizetype>(prefix.size() + 16));
+    std::string rows;
+    rows.reserve(developed.size() * (prefix.size() + 16));
     char number[16];
     for (std::size_t i = 0; i < developed.size(); ++i) {
-        rows.append(prefix.data(), static_cast<qsizetype>(prefix.size()));
+        rows += prefix;
         auto end = std::to_chars(number, number + sizeof number, i + 1).ptr;
         rows.append(number, end - number);
         rows += ',';
@@ -122,41 +118,48 @@ QByteArray TSweepPlan::CurveRows(std::size_t run,
     return rows;
 }
 
-QByteArray TSweepPlan::Manifest() const {
+std::string TSweepPlan::Manifest() const {
     auto texts = [](const std::vector<TSweepValue>& values) {
-        QJsonArray array;
+        nlohmann::json array = nlohmann::json::array();
         for (const TSweepValue& value : values)
-            array.append(QString::fromStdString(value.Text));
+            array.push_back(value.Text);
         return array;
     };
-    QJsonObject object{{"lattice", LatticeKindName(Lattice)},
-                       {"cols", Cols},
-                       {"rows", Rows},
-                       {"steps", Steps},
-                       {QString::fromStdString(RowName()), texts(RowValues)},
-                       {QString::fromStdString(ColumnName()), texts(ColumnValues)},
-                       {"shards", ShardCount}};
+    nlohmann::json object{{"lattice", LatticeKindName(Lattice)},
+                          {"cols", Cols},
+                          {"rows", Rows},
+                          {"steps", Steps},
+                          {RowName(), texts(RowValues)},
+                          {ColumnName(), texts(ColumnValues)},
+                          {"shards", ShardCount}};
     // Named only where it is not the model of the sweeps before there were others; its other
     // parameters as lists of one.
     if (Model != TModelKind::Frostbloom) {
-        object.insert("model", ModelName(Model));
+        object["model"] = ModelName(Model);
         const TSweepAxes axes = SweepAxesOf(Model);
         for (std::size_t i = 0; i < Values.size(); ++i)
             if (i != axes.Row && i != axes.Column)
-                object.insert(ParametersOf(Model)[i].Name, texts({Values[i]}));
+                object[ParametersOf(Model)[i].Name] = texts({Values[i]});
     }
     // Named only where it is not the 80-bit arithmetic of the sweeps before it.
     if (Precision != TPrecision::Extended)
-        object.insert("precision", PrecisionName(Precision));
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+        object["precision"] = PrecisionName(Precision);
+    return object.dump(4) + "\n";
 }
 
 namespace {
 
-std::int32_t Whole(const QJsonObject& object, const char* key, std::int32_t least) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    const double number = value.toDouble(-1);
-    if (!value.isDouble() || number != static_cast<double>(static_cast<std::int32_t>(number)) ||
+// A member of the object, or null where it is not there.
+const nlohmann::json& Member(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json missing;
+    const auto found = object.find(key);
+    return found == object.end() ? missing : *found;
+}
+
+std::int32_t Whole(const nlohmann::json& object, const char* key, std::int32_t least) {
+    const nlohmann::json& value = Member(object, key);
+    const double number = value.is_number() ? value.get<double>() : -1;
+    if (!value.is_number() || number != static_cast<double>(static_cast<std::int32_t>(number)) ||
         number < least || number > 2147483647.0)
         throw std::runtime_error(std::string("its \"") + key +
                                  "\" is not a whole number of at least " + std::to_string(least));
@@ -165,19 +168,17 @@ std::int32_t Whole(const QJsonObject& object, const char* key, std::int32_t leas
 
 // Only texts that the number-field rule accepts, without blanks, are taken: they are made of
 // digits, ".", "e", "E", "+" and "-", so the file names built from them stay in the directory.
-std::vector<TSweepValue> Texts(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    const QJsonArray array = value.toArray();
-    if (!value.isArray() || array.isEmpty() ||
-        static_cast<std::size_t>(array.size()) > ValueList::MaxValues)
+std::vector<TSweepValue> Texts(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& array = Member(object, key);
+    if (!array.is_array() || array.empty() || array.size() > ValueList::MaxValues)
         throw std::runtime_error(std::string("its \"") + key + "\" is not a list of 1 to " +
                                  std::to_string(ValueList::MaxValues) + " numbers");
     std::vector<TSweepValue> values;
     for (const auto& item : array) {
-        const std::string text = item.toString().toStdString();
+        const std::string text = item.is_string() ? item.get<std::string>() : item.dump();
         const std::string reason =
             std::string("its \"") + key + "\" holds '" + text + "', not a number's text";
-        if (!item.isString() || text.empty() || text.size() > 100 || text.front() == ' ' ||
+        if (!item.is_string() || text.empty() || text.size() > 100 || text.front() == ' ' ||
             text.back() == ' ')
             throw std::runtime_error(reason);
         long double number = 0;
@@ -194,29 +195,32 @@ std::vector<TSweepValue> Texts(const QJsonObject& object, const char* key) {
     return values;
 }
 
+// The text of an optional member that names something: nothing where it is missing, and an
+// empty text, which names nothing, where it is not a text.
+std::optional<std::string> NameMember(const nlohmann::json& object, const char* key) {
+    if (!object.contains(key))
+        return std::nullopt;
+    const nlohmann::json& value = object[key];
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
 } // namespace
 
-TSweepPlan TSweepPlan::ReadManifest(const QByteArray& text) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+TSweepPlan TSweepPlan::ReadManifest(const std::string& text) {
+    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object())
         throw std::runtime_error("it is not a JSON object");
-    const QJsonObject object = document.object();
     TSweepPlan plan;
     // Sweeps from before the six-neighbour lattice name no lattice: theirs is square.
-    const QJsonValue lattice = object.value(QLatin1String("lattice"));
-    if (!lattice.isUndefined()) {
-        const std::optional<TLatticeKind> kind =
-            LatticeKindFromName(lattice.toString().toStdString());
-        if (!lattice.isString() || !kind)
+    if (const std::optional<std::string> lattice = NameMember(object, "lattice")) {
+        const std::optional<TLatticeKind> kind = LatticeKindFromName(*lattice);
+        if (!kind)
             throw std::runtime_error(R"(its "lattice" is neither "square" nor "hex")");
         plan.Lattice = *kind;
     }
-    const QJsonValue precision = object.value(QLatin1String("precision"));
-    if (!precision.isUndefined()) {
-        const std::optional<TPrecision> named =
-            PrecisionFromName(precision.toString().toStdString());
-        if (!precision.isString() || !named)
+    if (const std::optional<std::string> precision = NameMember(object, "precision")) {
+        const std::optional<TPrecision> named = PrecisionFromName(*precision);
+        if (!named)
             throw std::runtime_error(R"(its "precision" is neither "extended" nor "double")");
         plan.Precision = *named;
     }
@@ -225,10 +229,9 @@ TSweepPlan TSweepPlan::ReadManifest(const QByteArray& text) {
     if (plan.Lattice == TLatticeKind::Hex && plan.Rows % 2 != 0)
         throw std::runtime_error("its hex lattice has an odd number of rows");
     plan.Steps = Whole(object, "steps", 0);
-    const QJsonValue model = object.value(QLatin1String("model"));
-    if (!model.isUndefined()) {
-        const std::optional<TModelKind> named = ModelFromName(model.toString().toStdString());
-        if (!model.isString() || !named)
+    if (const std::optional<std::string> model = NameMember(object, "model")) {
+        const std::optional<TModelKind> named = ModelFromName(*model);
+        if (!named)
             throw std::runtime_error(R"(its "model" is neither "frostbloom" nor "reiter")");
         plan.Model = *named;
     }

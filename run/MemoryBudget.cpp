@@ -20,13 +20,9 @@ namespace {
 
 using TBytes = std::optional<std::uint64_t>;
 
-// Shrinking a picture to its tile goes through a 32-bit copy of it and a 32-bit tile, which is
-// made grey once the copy is gone.
-constexpr std::uint64_t TilingBytesPerPicturePixel = 4;
-constexpr std::uint64_t TilingBytesPerTilePixel = 4;
-// The program itself with Qt loaded, before any lattice; a sweep also loads Qt Gui and fonts.
-constexpr std::uint64_t ProcessBytes = std::uint64_t{17} << 20;
-constexpr std::uint64_t SweepProcessBytes = std::uint64_t{24} << 20;
+// The program itself, before any lattice; a sweep also loads the fonts of its sheet.
+constexpr std::uint64_t ProcessBytes = std::uint64_t{6} << 20;
+constexpr std::uint64_t SweepProcessBytes = std::uint64_t{10} << 20;
 // A run of a sweep kept to the end: its place in the lists and its result.
 constexpr std::uint64_t SweepRunBytes = 2 * sizeof(std::size_t) + sizeof(TSweep::TRunResult);
 // A line of curves.csv: two values of at most 100 characters, a step and a count; the text can
@@ -78,7 +74,7 @@ TBytes PictureBytes(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
 // A movie keeps the frame before the one it stores; a GIF's sides are at most 65535 pixels, so
 // larger lattices never get that far.
 TBytes MovieBytes(const TRunnerOptions& options) {
-    const bool movies = options.SweepMovies || !options.GifPath.isEmpty();
+    const bool movies = options.SweepMovies || !options.GifPath.empty();
     const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
     const std::int64_t width = geometry.Width(options.Cols, options.Rows);
     const std::int64_t height = geometry.Height(options.Rows);
@@ -115,15 +111,14 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
         if (sheet.Fits()) {
             tile = picture;
             drawing = 0;
-            const QSize size = sheet.TileSize();
+            const TPictureSize size = sheet.TileSize();
             const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
-            if (size != QSize(static_cast<int>(geometry.Width(options.Cols, options.Rows)),
-                              static_cast<int>(geometry.Height(options.Rows)))) {
-                tile = static_cast<std::uint64_t>(size.width()) *
-                       static_cast<std::uint64_t>(size.height());
-                // The canvas, while it is shrunk.
-                drawing = Add(Add(picture, Multiply(picture, TBytes(TilingBytesPerPicturePixel))),
-                              Multiply(tile, TBytes(TilingBytesPerTilePixel)));
+            if (size != TPictureSize{static_cast<int>(geometry.Width(options.Cols, options.Rows)),
+                                     static_cast<int>(geometry.Height(options.Rows))}) {
+                tile = static_cast<std::uint64_t>(size.Width) *
+                       static_cast<std::uint64_t>(size.Height);
+                // The picture, while it is shrunk into its tile (and a row of sums).
+                drawing = picture;
             }
         }
     }
@@ -245,7 +240,7 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
         return Add(need.Fixed,
                    Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
-    const bool withPicture = !options.PngPath.isEmpty() || !options.GifPath.isEmpty();
+    const bool withPicture = !options.PngPath.empty() || !options.GifPath.empty();
     const TBytes run =
         options.Model != TModelKind::Frostbloom
             ? Add(CrystalMemoryNeed(options.Setup()),
@@ -258,7 +253,7 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
     const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
     const std::string what = Lattice(options.Cols, options.Rows);
-    if (sweep || !options.PngPath.isEmpty() || !options.GifPath.isEmpty())
+    if (sweep || !options.PngPath.empty() || !options.GifPath.empty())
         CheckPictureSides(what, options.Lattice, options.Cols, options.Rows);
     if (sweep && options.Jobs > MostJobs)
         throw EUsageError("--jobs: '" + std::to_string(options.Jobs) + "' is more than the " +
@@ -300,8 +295,7 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
                 PictureBytes(plan.Lattice, plan.Cols, plan.Rows)),
             TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
     const TBytes bytes = Add(Add(TBytes(SweepProcessBytes), Multiply(runs, perRun)),
-                             Multiply(PictureBytes(plan.Lattice, plan.Cols, plan.Rows),
-                                      TBytes(1 + TilingBytesPerPicturePixel)));
+                             PictureBytes(plan.Lattice, plan.Cols, plan.Rows));
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)

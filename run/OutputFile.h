@@ -1,14 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QIODevice>
-#include <QImage>
-#include <QString>
-
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -27,10 +22,7 @@ public:
     // without them (NFS) get a named one, removed on every way out but SIGKILL.
     enum class TTemporary { UnnamedIfPossible, Named };
 
-    // The PNG library's limit on a picture's width and height, which the encoder keeps.
-    static constexpr std::int64_t MostPictureSide = 1000000;
-
-    explicit TOutputFile(QString path, TTemporary temporary = TTemporary::UnnamedIfPossible);
+    explicit TOutputFile(std::string path, TTemporary temporary = TTemporary::UnnamedIfPossible);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -41,11 +33,7 @@ public:
     // files would hold the opening thread until a reader came.
     void RequireRegular() { regularOnly_ = true; }
     bool Write(const char* data, std::size_t size);
-    bool Write(const QByteArray& bytes);
-    // The picture as PNG. Fails, naming the encoder's reason, when the encoder refuses it.
-    bool WritePicture(const QImage& picture);
-    // For writers that take a QIODevice; its writes are this file's.
-    QIODevice& Device();
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
 
     // Flushes and syncs what was written; after this only Place is left, which hardly fails.
     bool Finish();
@@ -59,7 +47,7 @@ public:
     // reason stays. Returns false.
     bool Fail(std::string reason);
     bool Failed() const { return !reason_.empty(); }
-    const QString& Path() const { return path_; }
+    const std::string& Path() const { return path_; }
     // The system's or the encoder's reason for the first failure, empty while nothing failed.
     const std::string& Reason() const { return reason_; }
     // "cannot write 'PATH': REASON", empty while nothing failed.
@@ -70,7 +58,7 @@ private:
     bool Drain();
     void Release();
 
-    QString path_;
+    std::string path_;
     TTemporary temporary_;
     std::string target_;         // the file that is replaced, symbolic links followed
     std::string namedTemporary_; // empty when the temporary file has no name
@@ -80,16 +68,15 @@ private:
     bool finished_ = false;
     bool regularOnly_ = false;
     mode_t mode_ = 0;
-    QByteArray buffer_;
+    std::string buffer_;
     std::string reason_;
-    std::unique_ptr<QIODevice> device_;
 };
 
 // The outputs of one piece of work, put in place together or not at all: Commit first finishes
 // every file and only when all of them were written puts them in place.
 class TOutputSet {
 public:
-    TOutputFile& Add(const QString& path);
+    TOutputFile& Add(const std::string& path);
     // Takes a file that was opened and written before the others, such as a movie written while
     // its run grew.
     TOutputFile& Adopt(std::unique_ptr<TOutputFile> file);

@@ -2,69 +2,77 @@
 
 #include "GrowthModel.h"
 #include "NumberField.h"
+#include "PathIn.h"
+#include "PngFile.h"
 #include "SweepClaim.h"
 #include "UsageError.h"
 
-#include <QFile>
-#include <QImageReader>
-
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
-bool ParseCount(const QByteArray& text, std::int64_t& value) {
-    const char* end = text.constData() + text.size();
-    const auto [at, error] = std::from_chars(text.constData(), end, value);
-    return error == std::errc() && at == end && !text.isEmpty() && text[0] != '-';
-}
-
-// Enough for the picture in any format a reader may decode it to, at most 64 bits a pixel.
-int AllocationLimitMiB(const QSize& picture) {
-    const long long bytes = 8LL * picture.width() * picture.height();
-    return static_cast<int>(std::min<long long>(bytes / (1 << 20) + 1, 1 << 30));
+bool ParseCount(std::string_view text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && !text.empty() && text[0] != '-';
 }
 
 // Only regular files are read: a named pipe would hold the merge until a writer came.
-bool IsRegular(const QString& path) {
+bool IsRegular(const std::string& path) {
     struct stat info = {};
-    return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The fields of a line between its commas.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            return fields;
+        start = comma + 1;
+    }
 }
 
 } // namespace
 
-TSheetMerge::TSheetMerge(const QString& dir) : dir_(dir) {}
+TSheetMerge::TSheetMerge(std::string dir) : dir_(std::move(dir)) {}
 
 void TSheetMerge::ReadPlan() {
-    const QString where = "'" + dir_.path() + "'";
-    std::optional<QByteArray> found;
+    const std::string where = "'" + dir_ + "'";
+    std::optional<std::string> found;
     try {
-        found = TSweepClaim::Read(dir_.filePath(TSweepPlan::ManifestName()));
+        found = TSweepClaim::Read(PathIn(dir_, TSweepPlan::ManifestName()));
     } catch (const std::runtime_error& error) {
         throw EUsageError(error.what());
     }
     if (!found)
-        throw EUsageError(
-            (where + " holds no " + TSweepPlan::ManifestName() + " of a sweep run with --shard")
-                .toStdString());
-    const QByteArray& text = *found;
+        throw EUsageError(where + " holds no " + TSweepPlan::ManifestName() +
+                          " of a sweep run with --shard");
     try {
-        plan_ = TSweepPlan::ReadManifest(text);
+        plan_ = TSweepPlan::ReadManifest(*found);
     } catch (const std::runtime_error& error) {
-        throw EUsageError(
-            (where + ": " + TSweepPlan::ManifestName() + " is not usable: ").toStdString() +
-            error.what());
+        throw EUsageError(where + ": " + TSweepPlan::ManifestName() +
+                          " is not usable: " + error.what());
     }
 }
 
 bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed) {
-    const QString name = TSweepPlan::CurvesName(shard, plan_.ShardCount);
-    QFile file(dir_.filePath(name));
-    if (!IsRegular(file.fileName()) || !file.open(QIODevice::ReadOnly))
+    const std::string name = TSweepPlan::CurvesName(shard, plan_.ShardCount);
+    const std::string path = PathIn(dir_, name);
+    if (!IsRegular(path))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return false;
 
     std::unordered_map<std::string, std::size_t> runOf;
@@ -74,26 +82,38 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
     const std::int64_t cells = static_cast<std::int64_t>(plan_.Cols) * plan_.Rows;
 
     auto refuse = [&](long long line, const std::string& reason) {
-        problems_.push_back(name.toStdString() + " line " + std::to_string(line) + ": " + reason);
+        problems_.push_back(name + " line " + std::to_string(line) + ": " + reason);
         return false;
     };
+    // A line of the curves is short; a longer one is no line of them and is not read whole.
+    constexpr std::size_t LongestLine = 4095;
+    const std::string header = plan_.CurvesHeader();
     long long line = 0;
-    while (!file.atEnd()) {
-        QByteArray text = file.readLine(4096);
+    std::string text;
+    while (file.peek() != std::char_traits<char>::eof()) {
+        text.clear();
         ++line;
-        if (!text.endsWith('\n'))
+        bool ended = false;
+        for (int c = file.get(); c != std::char_traits<char>::eof(); c = file.get()) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            if (text.size() == LongestLine)
+                break;
+            text += static_cast<char>(c);
+        }
+        if (!ended)
             return refuse(line, "incomplete or too long");
-        text.chop(1);
         if (line == 1) {
-            if (text + '\n' != plan_.CurvesHeader())
-                return refuse(line,
-                              "not the header " + plan_.CurvesHeader().trimmed().toStdString());
+            if (text + '\n' != header)
+                return refuse(line, "not the header " + header.substr(0, header.size() - 1));
             continue;
         }
-        const QList<QByteArray> fields = text.split(',');
+        const std::vector<std::string_view> fields = Fields(text);
         if (fields.size() != 4)
             return refuse(line, "not four fields");
-        const auto run = runOf.find((fields[0] + ',' + fields[1]).toStdString());
+        const auto run = runOf.find(std::string(fields[0]) + ',' + std::string(fields[1]));
         if (run == runOf.end())
             return refuse(line, "not a run of this part of the sweep");
         std::int64_t step = 0;
@@ -113,7 +133,7 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
     return true;
 }
 
-void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep,
+void TSheetMerge::Collect(const std::function<TGreyPicture(TGreyPicture)>& keep,
                           const std::function<bool()>& stopRequested) {
     std::vector<std::vector<std::int32_t>> developed(plan_.RunCount());
     // Parts beyond the number of runs hold no run, so they are not looked for.
@@ -127,35 +147,30 @@ void TSheetMerge::Collect(const std::function<QImage(const QImage&)>& keep,
 
     // The plan was read with its picture's sides checked to fit an int.
     const TPictureGeometry geometry = PictureGeometryOf(plan_.Lattice);
-    const QSize pictureSize(static_cast<int>(geometry.Width(plan_.Cols, plan_.Rows)),
-                            static_cast<int>(geometry.Height(plan_.Rows)));
+    const int width = static_cast<int>(geometry.Width(plan_.Cols, plan_.Rows));
+    const int height = static_cast<int>(geometry.Height(plan_.Rows));
     curves_ = plan_.CurvesHeader();
     ticks_.assign(plan_.RunCount(), -1);
-    kept_.assign(plan_.RunCount(), QImage());
+    kept_.assign(plan_.RunCount(), TGreyPicture());
     for (std::size_t run = 0; run < plan_.RunCount() && !stopRequested(); ++run) {
         curves_ += plan_.CurveRows(run, developed[run]);
         if (shardRead[run % static_cast<std::size_t>(plan_.ShardCount)])
             ticks_[run] = static_cast<std::int64_t>(developed[run].size());
-        const QString name = plan_.PictureName(run);
-        if (IsRegular(dir_.filePath(name))) {
-            QImageReader reader(dir_.filePath(name), "png");
-            // Pictures of large lattices pass Qt's default limit; the memory they take was
-            // counted before the merge began, and a file of any other size is not read.
-            QImageReader::setAllocationLimit(AllocationLimitMiB(pictureSize));
-            if (reader.size() != pictureSize) {
-                problems_.push_back(name.toStdString() + ": not a picture of the sweep's lattice");
-            } else {
-                const QImage picture = reader.read();
-                if (picture.isNull())
-                    problems_.push_back(name.toStdString() + ": " +
-                                        reader.errorString().toStdString());
-                else
-                    kept_[run] = keep(picture);
-            }
+        const std::string name = plan_.PictureName(run);
+        const std::string path = PathIn(dir_, name);
+        if (IsRegular(path)) {
+            // The memory a picture takes was counted before the merge began, and a file of any
+            // other size is not read.
+            TGreyPicture picture;
+            std::string error;
+            if (ReadGreyPng(path, width, height, picture, error))
+                kept_[run] = keep(std::move(picture));
+            else
+                problems_.push_back(name + ": " + error);
         }
         const bool curveComplete = shardRead[run % static_cast<std::size_t>(plan_.ShardCount)] &&
                                    plan_.CurveComplete(developed[run].size());
-        if (kept_[run].isNull() || !curveComplete)
+        if (kept_[run].Null() || !curveComplete)
             missing_.push_back(plan_.RunName(run));
     }
 }

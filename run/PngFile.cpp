@@ -1,0 +1,141 @@
+#include "PngFile.h"
+
+#include "OutputFile.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+// libpng leaves a failed call by longjmp; its message is kept here on the way.
+struct TPngReason {
+    char Text[200] = {};
+};
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* reason = static_cast<TPngReason*>(png_get_error_ptr(png));
+    std::strncpy(reason->Text, message, sizeof reason->Text - 1);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* file = static_cast<TOutputFile*>(png_get_io_ptr(png));
+    if (!file->Write(reinterpret_cast<const char*>(data), size))
+        png_error(png, "the file could not be written");
+}
+
+void FlushNothing(png_structp /*png*/) {}
+
+int ColourType(TPngPixels::TKind kind) {
+    switch (kind) {
+    case TPngPixels::TKind::Grey:
+        return PNG_COLOR_TYPE_GRAY;
+    case TPngPixels::TKind::Indexed:
+        return PNG_COLOR_TYPE_PALETTE;
+    case TPngPixels::TKind::Rgb:
+        return PNG_COLOR_TYPE_RGB;
+    case TPngPixels::TKind::Rgba:
+        return PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    return PNG_COLOR_TYPE_GRAY;
+}
+
+// Only trivially destructible locals from setjmp on: a longjmp skips destructors.
+bool Encode(TOutputFile& file, const TPngPixels& pixels, TPngReason& reason) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, OnError, OnWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &file, WriteBytes, FlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.Width),
+                 static_cast<png_uint_32>(pixels.Height), 8, ColourType(pixels.Kind),
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[PNG_MAX_PALETTE_LENGTH] = {};
+    if (pixels.Kind == TPngPixels::TKind::Indexed) {
+        const std::size_t count =
+            std::min<std::size_t>(pixels.Palette.size(), PNG_MAX_PALETTE_LENGTH);
+        for (std::size_t i = 0; i < count; ++i)
+            palette[i] = {pixels.Palette[i][0], pixels.Palette[i][1], pixels.Palette[i][2]};
+        png_set_PLTE(png, info, palette, static_cast<int>(count));
+    }
+    const auto dots = static_cast<png_uint_32>(pixels.DotsPerMeter > 0 ? pixels.DotsPerMeter
+                                                                       : PictureDotsPerMeter);
+    png_set_pHYs(png, info, dots, dots, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < pixels.Height; ++y)
+        png_write_row(png, pixels.Bits + static_cast<std::ptrdiff_t>(y) * pixels.Stride);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+TPngPixels TPngPixels::Of(const TGreyPicture& picture, TColourMap colours) {
+    TPngPixels pixels;
+    pixels.Width = picture.Width;
+    pixels.Height = picture.Height;
+    pixels.Bits = picture.Pixels.data();
+    pixels.Stride = picture.Stride();
+    if (colours == TColourMap::Ice) {
+        pixels.Kind = TKind::Indexed;
+        pixels.Palette.assign(IcePalette.begin(), IcePalette.end());
+    }
+    return pixels;
+}
+
+bool WritePng(TOutputFile& file, const TPngPixels& pixels) {
+    if (file.Failed())
+        return false;
+    if (pixels.Width <= 0 || pixels.Height <= 0 || pixels.Width > MostPngSide ||
+        pixels.Height > MostPngSide || pixels.Bits == nullptr)
+        return file.Fail("the PNG encoder refused the picture (a side of " +
+                         std::to_string(pixels.Width) + " x " + std::to_string(pixels.Height) +
+                         " pixels)");
+    TPngReason reason;
+    if (Encode(file, pixels, reason))
+        return true;
+    // The file's own reason when its write failed.
+    return file.Fail(std::string("the PNG encoder refused the picture (") + reason.Text + ")");
+}
+
+bool ReadGreyPng(const std::string& path, int width, int height, TGreyPicture& picture,
+                 std::string& error) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        error = image.message;
+        return false;
+    }
+    if (image.width != static_cast<png_uint_32>(width) ||
+        image.height != static_cast<png_uint_32>(height)) {
+        png_image_free(&image);
+        error = "not a picture of the sweep's lattice";
+        return false;
+    }
+    image.format = PNG_FORMAT_GRAY;
+    TGreyPicture read(width, height);
+    if (png_image_finish_read(&image, nullptr, read.Pixels.data(),
+                              static_cast<png_int_32>(read.Stride()), nullptr) == 0) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    picture = std::move(read);
+    return true;
+}
