@@ -31,7 +31,7 @@ class CMakeBuild(build_ext):
     def build_extension(self, ext: Extension) -> None:
         build = Path(self.build_temp).resolve() / "cmake"
         configure = [
-            "cmake", "-S", str(ROOT), "-B", str(build),
+            "cmake", "-S", str(ROOT), "-B", str(build), "--no-warn-unused-cli",
             "-DCMAKE_BUILD_TYPE=Release",
             f"-DPython_EXECUTABLE={sys.executable}",
             "-DFROSTBLOOM_BUILD_PYTHON=ON",

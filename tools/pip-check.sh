@@ -52,6 +52,11 @@ installed=$(seconds)
 (
     cd "$work"
     unset PYTHONPATH FROSTBLOOM_RUN
+    imported=$(src/.venv/bin/python -c 'import frostbloom; print(frostbloom.__file__)')
+    if [[ "$imported" != "$work/src/.venv/"* ]]; then
+        echo "pip-check: frostbloom is imported from $imported, not from the virtual environment" >&2
+        exit 1
+    fi
     FROSTBLOOM_PEER="$work/src/bench/numpy_peer.py" FROSTBLOOM_README="$work/src/README.md" \
         MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1 \
         src/.venv/bin/python -m pytest -q -p no:cacheprovider src/tests/python
