@@ -54,7 +54,7 @@ installed=$(seconds)
     unset PYTHONPATH FROSTBLOOM_RUN
     imported=$(src/.venv/bin/python -c 'import frostbloom; print(frostbloom.__file__)')
     if [[ "$imported" != "$work/src/.venv/"* ]]; then
-        echo "pip-check: frostbloom is imported from $imported, not from the virtual environment" >&2
+        echo "pip-check: frostbloom is imported from $imported, not from the venv" >&2
         exit 1
     fi
     FROSTBLOOM_PEER="$work/src/bench/numpy_peer.py" FROSTBLOOM_README="$work/src/README.md" \
