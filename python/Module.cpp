@@ -299,6 +299,7 @@ PYBIND11_MODULE(_frostbloom, m) {
     py::options options;
     options.disable_function_signatures();
     m.doc() = ModuleDoc;
+    m.attr("__version__") = FROSTBLOOM_VERSION;
 
     py::class_<TPyLattice>(m, "Lattice", LatticeDoc().c_str())
         .def(py::init([](const TOptionalIntegerObject& cols, const TOptionalIntegerObject& rows,

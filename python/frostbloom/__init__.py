@@ -14,6 +14,7 @@ from . import _frostbloom
 
 __all__ = ["Lattice", "SweepCurves", "read_field", "run", "sweep"]
 __doc__ = __doc__ + "\n" + (_frostbloom.__doc__ or "")
+__version__: str = _frostbloom.__version__
 
 #: A model parameter: a str read exactly, an int, a float or a NumPy scalar (see help(frostbloom)).
 Number = Union[str, int, float, np.integer, np.floating]

@@ -1,0 +1,78 @@
+"""The package as installed: its version, its type stubs beside it, and no Qt under it."""
+
+import importlib.metadata
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import frostbloom
+from frostbloom import _frostbloom
+
+SOURCE = Path(__file__).resolve().parents[2]
+
+
+def project_version():
+    """The VERSION of the project() call, read here on its own."""
+    text = (SOURCE / "CMakeLists.txt").read_text(encoding="utf-8")
+    found = re.search(r"^project\(Frostbloom VERSION (\S+)", text, flags=re.M)
+    assert found, "CMakeLists.txt names the project's version"
+    return found.group(1)
+
+
+def test_version_is_the_projects():
+    assert frostbloom.__version__ == project_version()
+
+
+def test_pip_metadata_has_the_projects_version():
+    try:
+        distribution = importlib.metadata.distribution("frostbloom")
+    except importlib.metadata.PackageNotFoundError:
+        pytest.skip("the package is imported from the build tree, not installed by pip")
+    installed = Path(distribution.locate_file("frostbloom/__init__.py")).resolve()
+    if installed != Path(frostbloom.__file__).resolve():
+        pytest.skip(f"the package imported is not the one pip installed in {installed.parent}")
+    assert distribution.version == project_version()
+
+
+@pytest.mark.parametrize("name", ["py.typed", "_frostbloom.pyi"])
+def test_typing_files_sit_beside_the_package(name):
+    assert (Path(frostbloom.__file__).parent / name).is_file()
+
+
+def stubtest(package_parent, cwd):
+    """mypy's stubtest of frostbloom._frostbloom as found under package_parent."""
+    environment = dict(os.environ, PYTHONPATH=str(package_parent))
+    allowlist = Path(__file__).with_name("stubtest-allowlist.txt")
+    return subprocess.run([sys.executable, "-m", "mypy.stubtest", "--allowlist", str(allowlist),
+                           "frostbloom._frostbloom"], cwd=cwd, env=environment,
+                          capture_output=True, text=True, timeout=300, check=False)
+
+
+def test_stubs_match_the_native_module(tmp_path):
+    done = stubtest(Path(frostbloom.__file__).parents[1], tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_stubs_that_drift_from_the_module_fail(tmp_path):
+    copy = tmp_path / "copy" / "frostbloom"
+    shutil.copytree(Path(frostbloom.__file__).parent, copy,
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    with open(copy / "_frostbloom.pyi", "a", encoding="utf-8") as stub:
+        stub.write("\ndef not_in_the_module() -> None: ...\n")
+    done = stubtest(copy.parent, tmp_path)
+    assert done.returncode != 0
+    assert "frostbloom._frostbloom.not_in_the_module" in done.stdout, done.stdout
+
+
+def test_module_links_no_qt():
+    done = subprocess.run(["ldd", _frostbloom.__file__], capture_output=True, text=True,
+                          timeout=60, check=True)
+    libraries = [line.split()[0] for line in done.stdout.splitlines() if line.strip()]
+    # The engine's threads come from oneTBB: seeing it shows that ldd listed the links.
+    assert any(name.startswith("libtbb") for name in libraries), done.stdout
+    assert not [name for name in libraries if name.lower().startswith("libqt")], done.stdout
