@@ -12,18 +12,15 @@
 #include "Quoted.h"
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
+#include "ResolvedPath.h"
 #include "UsageError.h"
 #include "ValueList.h"
 #include "Workers.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -353,34 +350,8 @@ void CheckPictureSize(const TOptionSet& set, const TRunnerOptions& options) {
     }
 }
 
-// Where a path leads, symbolic links followed as far as they go; a file yet to be made is
-// named by its resolved directory.
-std::string Resolved(const std::string& path, int links = 40) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A dangling link counts as the file it names; a loop of links as itself.
-    struct stat info = {};
-    if (links > 0 && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length > 0) {
-            target.resize(static_cast<std::size_t>(length));
-            return Resolved(target.front() == '/' ? target : dir + "/" + target, links - 1);
-        }
-    }
-    if (realpath(dir.c_str(), resolved) != nullptr)
-        return std::string(resolved) + (std::string_view(resolved) == "/" ? "" : "/") + name;
-    return path;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
-    return Resolved(a) == Resolved(b);
+    return ResolvedPath(a) == ResolvedPath(b);
 }
 
 // Two outputs on one file would leave only the one committed last.

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "Quoted.h"
+#include "ResolvedPath.h"
 #include "TemporaryFiles.h"
 
 #include <atomic>
@@ -19,37 +20,6 @@ constexpr std::size_t BufferBytes = 1 << 16;
 
 std::string SystemReason(int error) {
     return std::strerror(error);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where a chain of symbolic links that ends at no file leads: the file to be made. (A loop, or a
-// chain longer than the system follows, failed stat before this is asked.)
-std::string DanglingLinkEnd(std::string path) {
-    for (int links = 0; links < 40; ++links) {
-        struct stat info = {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0)
-            break;
-        target.resize(static_cast<std::size_t>(length));
-        if (target.front() != '/')
-            target.insert(0, DirectoryOf(path) + '/');
-        path = std::move(target);
-    }
-    return path;
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Hidden, and unlike any name the runner writes or reads, so no later run takes it for an output.
@@ -110,12 +80,11 @@ bool TOutputFile::Open() {
             return fd_ >= 0 || FailWithErrno();
         }
         // A symbolic link stays, and the file it points to is replaced.
-        char resolved[PATH_MAX];
-        target_ = realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+        target_ = ResolvedPath(path);
         mode_ = info.st_mode & 07777;
     } else if (errno == ENOENT) {
         // A dangling symbolic link stays as well, and the file it names is made.
-        target_ = DanglingLinkEnd(path);
+        target_ = ResolvedPath(path);
     } else {
         return FailWithErrno();
     }
