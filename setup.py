@@ -36,7 +36,6 @@ class CMakeBuild(build_ext):
             f"-DPython_EXECUTABLE={sys.executable}",
             "-DFROSTBLOOM_BUILD_PYTHON=ON",
             "-DFROSTBLOOM_BUILD_GUI=OFF",
-            "-DFROSTBLOOM_BUILD_RUNNER=OFF",
             "-DFROSTBLOOM_BUILD_TESTS=OFF",
             "-DFROSTBLOOM_BUILD_BENCHMARKS=OFF",
             "-DFROSTBLOOM_BUILD_FUZZERS=OFF",

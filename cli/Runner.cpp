@@ -139,8 +139,11 @@ int Runner::Main(int argc, char** argv) {
     }
 
     StopSignal::Install();
-    const TRunContext context{Say, StopSignal::Requested, TProgress::StandardErrorIsTerminal(),
-                              StandardOutputClosed};
+    TRunContext context;
+    context.Say = Say;
+    context.StopRequested = StopSignal::Requested;
+    context.ShowProgress = TProgress::StandardErrorIsTerminal();
+    context.StandardOutputClosed = StandardOutputClosed;
 
     try {
         switch (options.Mode) {

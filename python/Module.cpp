@@ -3,6 +3,7 @@
 #include "ModelArguments.h"
 #include "NumberArgument.h"
 #include "PyLattice.h"
+#include "RunFilesBinding.h"
 #include "Runs.h"
 #include "Workers.h"
 
@@ -300,6 +301,7 @@ PYBIND11_MODULE(_frostbloom, m) {
     options.disable_function_signatures();
     m.doc() = ModuleDoc;
     m.attr("__version__") = FROSTBLOOM_VERSION;
+    BindRunFiles(m);
 
     py::class_<TPyLattice>(m, "Lattice", LatticeDoc().c_str())
         .def(py::init([](const TOptionalIntegerObject& cols, const TOptionalIntegerObject& rows,

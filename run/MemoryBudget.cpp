@@ -168,7 +168,7 @@ std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int3
                                                     bool withPicture, TLatticeKind kind,
                                                     int threads, TPrecision precision) {
     const TBytes lattice =
-        CrystalMemoryNeed({TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}});
+        CrystalMemoryNeed({TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}, {}});
     // The picture is the canvas the run draws into, not a copy of it.
     return withPicture ? Add(lattice, PictureBytes(kind, cols, rows)) : lattice;
 }

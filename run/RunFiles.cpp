@@ -108,6 +108,8 @@ TFilesOutcome SingleRun(const TRunnerOptions& options, const TRunContext& contex
             const std::string_view line = csv.Line(tick, developed);
             curve.Write(line.data(), line.size());
             progress.Update(tick);
+            if (context.OnProgress)
+                context.OnProgress(tick, options.Steps);
         },
         png != nullptr || gif != nullptr);
     progress.Finish();
@@ -354,7 +356,12 @@ TFilesOutcome SweepRuns(const TRunnerOptions& options, const TRunContext& contex
                 result.Tile = sheet.Tile(growth.TakePicture());
         },
         context.StopRequested,
-        [&](std::size_t done) { progress.Update(static_cast<std::int64_t>(done)); },
+        [&](std::size_t done) {
+            progress.Update(static_cast<std::int64_t>(done));
+            if (context.OnProgress)
+                context.OnProgress(static_cast<std::int64_t>(done),
+                                   static_cast<std::int64_t>(sweep.Runs().size()));
+        },
         options.SweepMovies ? TSweep::RunPreparer(prepare) : TSweep::RunPreparer());
     progress.Finish();
     for (const std::string& note : sweep.Notes())

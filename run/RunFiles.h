@@ -2,6 +2,7 @@
 
 #include "RunnerOptions.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,9 @@ struct TRunContext {
     std::function<bool()> StopRequested;
     // A progress line on standard error.
     bool ShowProgress = false;
+    // Told, on the calling thread, how far the work has come: ticks of a single run, runs of a
+    // sweep; empty for none.
+    std::function<void(std::int64_t done, std::int64_t total)> OnProgress;
     // Standard output was closed when the program started: a curve meant for it cannot go there.
     bool StandardOutputClosed = false;
 };

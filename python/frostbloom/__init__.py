@@ -6,6 +6,7 @@ and that can spread its runs over any concurrent.futures.Executor.
 """
 
 import concurrent.futures
+import os
 from typing import Any, Callable, Iterable, Optional, Tuple, Union
 
 import numpy as np
@@ -239,6 +240,28 @@ def _name(value: Any) -> str:
     return value if isinstance(value, str) else str(value)
 
 
+# The runner's option of each list of a sweep.
+_LISTS = {"betas": "beta", "alphas": "alpha", "gammas": "gamma", "rhos": "rho"}
+
+
+def _runner_words(arguments: dict, steps: Optional[int], out: str, gif: bool) -> list:
+    """The runner's command line for a sweep into out: each number as its text (str() of one
+    that is not a str), each list joined by commas or given as the runner's own list or range
+    text; what is not given is the runner's default."""
+    words = ["--out", out]
+    if steps is not None:
+        words += ["--steps", _name(steps)]
+    for name, value in arguments.items():
+        if value is None:
+            continue
+        if name in _LISTS and not isinstance(value, str):
+            value = ",".join(_name(item) for item in value)
+        words += ["--" + _LISTS.get(name, name), _name(value)]
+    if gif:
+        words.append("--gif")
+    return words
+
+
 def sweep(betas: Optional[Iterable[Number]] = None, alphas: Optional[Iterable[Number]] = None,
           steps: Optional[int] = None, jobs: Optional[int] = None, cols: Optional[int] = None,
           rows: Optional[int] = None, lattice: Optional[str] = None,
@@ -250,12 +273,23 @@ def sweep(betas: Optional[Iterable[Number]] = None, alphas: Optional[Iterable[Nu
           mu: Optional[Number] = None, sigma: Optional[Number] = None,
           seed: Optional[int] = None, preset: Optional[str] = None,
           callback: Progress = None, every: int = 1,
-          executor: Optional[concurrent.futures.Executor] = None
-          ) -> Union[SweepCurves, Tuple[SweepCurves, np.ndarray]]:
+          executor: Optional[concurrent.futures.Executor] = None,
+          out: Optional[Union[str, os.PathLike]] = None, gif: bool = False
+          ) -> Union[SweepCurves, Tuple[SweepCurves, np.ndarray], str]:
     arguments = dict(betas=betas, alphas=alphas, jobs=jobs, cols=cols, rows=rows, lattice=lattice,
                      threads=threads, model=model, precision=precision, gammas=gammas,
                      alpha=alpha, radius=radius, rhos=rhos, gamma=gamma, theta=theta,
                      kappa=kappa, mu=mu, sigma=sigma, seed=seed, preset=preset)
+    if out is not None:
+        if picture or callback is not None or executor is not None:
+            raise ValueError("out: a sweep into a directory writes its pictures there, as "
+                             "frostbloom-run --out does; give it without picture, callback "
+                             "and executor")
+        _frostbloom.run_files(_runner_words(arguments, steps, os.fspath(out), gif))
+        return os.fspath(out)
+    if gif:
+        raise ValueError("gif: movies are written beside the pictures of a sweep into a "
+                         "directory; give out= too")
     # Iterables are read once, here, so that the axes and the runs see the same values.
     # Text is refused by the engine, which names it; what is not iterable too.
     for plural in ("betas", "alphas", "gammas", "rhos"):
@@ -295,6 +329,12 @@ callback (optional) is called as callback(finished runs, all runs), on the calli
 time every more runs have finished and once all have; returning False stops the runs still going
 and returns what there is (finished tells which ran to their end). Ctrl-C, or an exception the
 callback raises, propagates with the attributes developed, finished (and pictures).
+
+out (optional) writes the sweep into that directory instead, exactly as frostbloom-run --out
+does with the same texts (curves.csv, a picture per run, sheet.png, Reiter's table.csv; with
+gif=True a movie per run): every number goes to it as its text, str() of one that is not a str,
+and a list may also be the runner's own text ("0.3:0.5:0.05"). It returns the directory; the
+runner's refusals raise ValueError with its message, failed runs or files RuntimeError.
 
 executor (optional) is any concurrent.futures.Executor (a ProcessPoolExecutor, a
 dask.distributed Client's get_executor(), mpi4py's MPIPoolExecutor): each run goes to it as one
