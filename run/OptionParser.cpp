@@ -44,7 +44,7 @@ void TOptionParser::Parse(const std::vector<std::string>& arguments) {
                 const TOption* option = FindLetter(letter);
                 if (option == nullptr || !option->ValueName.empty())
                     throw EUsageError("Unknown option '" + std::string(1, letter) + "'.");
-                given_.push_back(std::string(1, letter));
+                given_.emplace_back(1, letter);
                 values_.emplace_back(option->Name, std::string());
             }
             continue;
@@ -76,9 +76,10 @@ bool TOptionParser::IsSet(std::string_view name) const {
 }
 
 std::string TOptionParser::Value(std::string_view name) const {
-    for (auto given = values_.rbegin(); given != values_.rend(); ++given)
-        if (given->first == name)
-            return given->second;
+    const auto last = std::find_if(values_.rbegin(), values_.rend(),
+                                   [&](const auto& given) { return given.first == name; });
+    if (last != values_.rend())
+        return last->second;
     const TOption* option = Find(name);
     return option == nullptr ? std::string() : option->Default;
 }

@@ -86,7 +86,7 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
         return false;
     };
     // A line of the curves is short; a longer one is no line of them and is not read whole.
-    constexpr std::size_t LongestLine = 4095;
+    constexpr std::size_t longestLine = 4095;
     const std::string header = plan_.CurvesHeader();
     long long line = 0;
     std::string text;
@@ -99,7 +99,7 @@ bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int
                 ended = true;
                 break;
             }
-            if (text.size() == LongestLine)
+            if (text.size() == longestLine)
                 break;
             text += static_cast<char>(c);
         }
@@ -163,10 +163,13 @@ void TSheetMerge::Collect(const std::function<TGreyPicture(TGreyPicture)>& keep,
             // other size is not read.
             TGreyPicture picture;
             std::string error;
-            if (ReadGreyPng(path, width, height, picture, error))
+            if (ReadGreyPng(path, width, height, picture, error)) {
                 kept_[run] = keep(std::move(picture));
-            else
-                problems_.push_back(name + ": " + error);
+            } else {
+                std::string problem = name + ": ";
+                problem += error;
+                problems_.push_back(std::move(problem));
+            }
         }
         const bool curveComplete = shardRead[run % static_cast<std::size_t>(plan_.ShardCount)] &&
                                    plan_.CurveComplete(developed[run].size());

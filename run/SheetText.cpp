@@ -113,8 +113,8 @@ void TSheetText::Draw(TGreyPicture& picture, int x, int y, int w, int h, const s
     int width = widthOf(points);
     if (width > w) {
         // Cut short: as many characters as fit before the ellipsis.
-        constexpr char32_t Ellipsis = 0x2026;
-        const int ellipsis = advance(Ellipsis);
+        constexpr char32_t ellipsisMark = 0x2026;
+        const int ellipsis = advance(ellipsisMark);
         std::vector<char32_t> cut;
         int used = 0;
         for (const char32_t point : points) {
@@ -124,7 +124,7 @@ void TSheetText::Draw(TGreyPicture& picture, int x, int y, int w, int h, const s
             cut.push_back(point);
             used += next;
         }
-        cut.push_back(Ellipsis);
+        cut.push_back(ellipsisMark);
         points = std::move(cut);
         width = used + ellipsis;
     }
@@ -138,7 +138,7 @@ void TSheetText::Draw(TGreyPicture& picture, int x, int y, int w, int h, const s
     for (const char32_t point : points) {
         if (FT_Load_Char(face, point, FT_LOAD_RENDER) != 0)
             continue;
-        const FT_GlyphSlot glyph = face->glyph;
+        const FT_GlyphSlotRec* glyph = face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;
         const int left = penX + glyph->bitmap_left;
         const int top = baseline - glyph->bitmap_top;

@@ -82,11 +82,11 @@ std::optional<std::string> TSweepClaim::Read(const std::string& path) {
         throw std::runtime_error("cannot read " + Quoted(path) + ": not a regular file");
     }
     // A manifest is a few hundred bytes; a huge file is read no further than this.
-    constexpr std::size_t Most = std::size_t{16} * 1024 * 1024;
+    constexpr std::size_t most = std::size_t{16} * 1024 * 1024;
     std::string text;
     char buffer[1 << 16];
-    while (text.size() < Most) {
-        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, Most - text.size()));
+    while (text.size() < most) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, most - text.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

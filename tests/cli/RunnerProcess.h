@@ -97,7 +97,8 @@ inline TLone GrowHere(int cols, int rows, long double beta, long double alpha, i
                     rows,
                     TPrecision::Extended,
                     1,
-                    {{"", beta}, {"", alpha}}},
+                    {{"", beta}, {"", alpha}},
+                    {}},
                    steps);
     TLone lone;
     lone.Curve = "step,developed\n";
