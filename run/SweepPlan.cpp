@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -160,7 +161,7 @@ std::int32_t Whole(const nlohmann::json& object, const char* key, std::int32_t l
     const nlohmann::json& value = Member(object, key);
     const double number = value.is_number() ? value.get<double>() : -1;
     if (!value.is_number() || number != static_cast<double>(static_cast<std::int32_t>(number)) ||
-        number < least || number > 2147483647.0)
+        number < least || number > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         throw std::runtime_error(std::string("its \"") + key +
                                  "\" is not a whole number of at least " + std::to_string(least));
     return static_cast<std::int32_t>(number);
@@ -255,8 +256,7 @@ TSweepPlan TSweepPlan::ReadManifest(const std::string& text) {
     plan.ShardCount = Whole(object, "shards", 1);
     // The picture's sides are pixel counts in a signed 32-bit int.
     const TPictureGeometry geometry = PictureGeometryOf(plan.Lattice);
-    if (geometry.Width(plan.Cols, plan.Rows) > 2147483647 ||
-        geometry.Height(plan.Rows) > 2147483647)
+    if (!geometry.SidesFitAnInt(plan.Cols, plan.Rows))
         throw std::runtime_error("its lattice is too large for a picture");
     return plan;
 }
