@@ -287,6 +287,8 @@ void TStudioWindow::BuildMenus() {
         &TStudioWindow::SavePictureAsked, QStringLiteral("SavePictureAction"));
     add(file, QStringLiteral("Save c&urve CSV..."), {}, &TStudioWindow::SaveCurveAsked,
         QStringLiteral("SaveCurveAction"));
+    movieAction_ = add(file, QStringLiteral("Record mo&vie..."), {},
+                       &TStudioWindow::RecordMovieAsked, QStringLiteral("RecordMovieAction"));
     add(file, QStringLiteral("&Copy picture"), {QKeySequence::Copy}, &TStudioWindow::CopyPicture,
         QStringLiteral("CopyPictureAction"));
     add(file, QStringLiteral("Copy as co&mmand"), {QKeySequence(QStringLiteral("Ctrl+Shift+C"))},
@@ -464,7 +466,59 @@ void TStudioWindow::ShowFrame() {
     if (!frame_->Running)
         playButton_->setText(QStringLiteral("&Play"));
     picture_->SetPicture(frame_->Picture);
+    if (movie_.Recording()) {
+        const std::string error = movie_.Add(frame_->Picture, frame_->Step);
+        if (!error.empty()) {
+            const std::string finished = FinishMovie();
+            statusBar()->showMessage(
+                QStringLiteral("The movie ended: ") + QString::fromStdString(error) +
+                    (finished.empty() ? QString()
+                                      : QStringLiteral("; ") + QString::fromStdString(finished)),
+                8000);
+        }
+    }
     UpdatePending();
+}
+
+std::string TStudioWindow::StartMovie(const QString& path) {
+    if (!frame_ || frame_->Picture.isNull())
+        return "there is no picture yet";
+    std::string error = movie_.Start(QFile::encodeName(path).toStdString(), frame_->Picture.width(),
+                                     frame_->Picture.height(), Colours());
+    if (error.empty() && movieAction_)
+        movieAction_->setText(QStringLiteral("Stop the mo&vie"));
+    return error;
+}
+
+std::string TStudioWindow::FinishMovie() {
+    if (movieAction_)
+        movieAction_->setText(QStringLiteral("Record mo&vie..."));
+    return movie_.Finish();
+}
+
+void TStudioWindow::RecordMovieAsked() {
+    if (movie_.Recording()) {
+        const int frames = movie_.Frames();
+        const std::string error = FinishMovie();
+        if (!error.empty())
+            QMessageBox::warning(this, QStringLiteral("Record movie"),
+                                 QString::fromStdString(error));
+        else
+            statusBar()->showMessage(QStringLiteral("Saved a movie of %1 frames").arg(frames),
+                                     5000);
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Record movie"), QStringLiteral("frostbloom.gif"),
+        QStringLiteral("GIF movies (*.gif)"), nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    const std::string error = StartMovie(path);
+    if (!error.empty())
+        QMessageBox::warning(this, QStringLiteral("Record movie"), QString::fromStdString(error));
+    else
+        statusBar()->showMessage(QStringLiteral(
+            "Recording every frame shown from now on; File > Stop the movie ends it"));
 }
 
 void TStudioWindow::UpdatePending() {

@@ -3,6 +3,7 @@
 #include "ColourMap.h"
 #include "Crystal.h"
 #include "GrowthEngine.h"
+#include "MovieRecorder.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -42,6 +43,10 @@ public:
     // Writes the picture shown, in the chosen colours, as the runner writes it; the error or "".
     std::string SavePicture(const QString& path) const;
     std::string SaveCurve(const QString& path) const;
+    // Records the frames shown from now on into a GIF at path, or ends the recording and puts
+    // the file in place; the error or "".
+    std::string StartMovie(const QString& path);
+    std::string FinishMovie();
     // The command line that reproduces the picture shown, or nothing (with the reason in the
     // status bar) when none does.
     std::optional<QString> Command() const;
@@ -78,6 +83,7 @@ private:
     void ApplyColours();
     void SavePictureAsked();
     void SaveCurveAsked();
+    void RecordMovieAsked();
     void CopyPicture();
     void CopyCommand();
     void ToggleFullScreen();
@@ -90,6 +96,8 @@ private:
     int threads_;
     std::optional<TStudioFrame> frame_;
     std::vector<std::pair<std::int32_t, std::int32_t>> curve_;
+    TMovieRecorder movie_;
+    QAction* movieAction_ = nullptr;
 
     QComboBox* modelBox_ = nullptr;
     QComboBox* latticeBox_ = nullptr;
