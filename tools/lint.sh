@@ -43,7 +43,7 @@ for d in "${dirs[@]}"; do
 
     echo "== cppcheck $d"
     cppcheck --language=c++ --std=c++20 --library=qt --library=googletest \
-        -I model -I view -I app -I cli -I python -I fuzz --enable=warning,performance,portability \
+        -I model -I run -I view -I app -I cli -I python -I fuzz --enable=warning,performance,portability \
         --inline-suppr --suppress=missingIncludeSystem --suppressions-list=tools/cppcheck.supp \
         --error-exitcode=1 -j 2 --quiet \
         --template='{file}:{line}:{column}: {severity}: {message} [{id}]' "${files[@]}" || status=1
