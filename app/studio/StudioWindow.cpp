@@ -508,17 +508,29 @@ void TStudioWindow::RecordMovieAsked() {
                                      5000);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Record movie"), QStringLiteral("frostbloom.gif"),
-        QStringLiteral("GIF movies (*.gif)"), nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    const std::string error = StartMovie(path);
-    if (!error.empty())
-        QMessageBox::warning(this, QStringLiteral("Record movie"), QString::fromStdString(error));
-    else
+    if (!AskAndDo(TFileDialog::Save, QStringLiteral("Record movie"),
+                  QStringLiteral("frostbloom.gif"), QStringLiteral("GIF movies (*.gif)"),
+                  [this](const QString& path) { return StartMovie(path); })
+             .isEmpty())
         statusBar()->showMessage(QStringLiteral(
             "Recording every frame shown from now on; File > Stop the movie ends it"));
+}
+
+QString TStudioWindow::AskAndDo(TFileDialog dialog, const QString& title, const QString& name,
+                                const QString& filter,
+                                const std::function<std::string(const QString&)>& work) {
+    const QString path = dialog == TFileDialog::Save
+                             ? QFileDialog::getSaveFileName(this, title, name, filter, nullptr,
+                                                            QFileDialog::DontUseNativeDialog)
+                             : QFileDialog::getOpenFileName(this, title, name, filter, nullptr,
+                                                            QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return {};
+    const std::string error = work(path);
+    if (error.empty())
+        return path;
+    QMessageBox::warning(this, title, QString::fromStdString(error));
+    return {};
 }
 
 void TStudioWindow::UpdatePending() {
@@ -586,28 +598,19 @@ std::optional<QString> TStudioWindow::Command() const {
 }
 
 void TStudioWindow::SavePictureAsked() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture"), QStringLiteral("frostbloom.png"),
-        QStringLiteral("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    const std::string error = SavePicture(path);
-    if (!error.empty())
-        QMessageBox::warning(this, QStringLiteral("Save picture"), QString::fromStdString(error));
-    else
+    const QString path =
+        AskAndDo(TFileDialog::Save, QStringLiteral("Save picture"),
+                 QStringLiteral("frostbloom.png"), QStringLiteral("PNG pictures (*.png)"),
+                 [this](const QString& chosen) { return SavePicture(chosen); });
+    if (!path.isEmpty())
         statusBar()->showMessage(
             QStringLiteral("Saved the picture of step %1 to %2").arg(frame_->Step).arg(path), 5000);
 }
 
 void TStudioWindow::SaveCurveAsked() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save curve"), QStringLiteral("frostbloom.csv"),
-        QStringLiteral("CSV files (*.csv)"), nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    const std::string error = SaveCurve(path);
-    if (!error.empty())
-        QMessageBox::warning(this, QStringLiteral("Save curve"), QString::fromStdString(error));
+    AskAndDo(TFileDialog::Save, QStringLiteral("Save curve"), QStringLiteral("frostbloom.csv"),
+             QStringLiteral("CSV files (*.csv)"),
+             [this](const QString& path) { return SaveCurve(path); });
 }
 
 void TStudioWindow::CopyPicture() {
@@ -722,23 +725,13 @@ std::string TStudioWindow::OpenSettings(const QString& path) {
 }
 
 void TStudioWindow::OpenSettingsAsked() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open settings"), QString(), QStringLiteral("Settings (*.json)"),
-        nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    const std::string error = OpenSettings(path);
-    if (!error.empty())
-        QMessageBox::warning(this, QStringLiteral("Open settings"), QString::fromStdString(error));
+    AskAndDo(TFileDialog::Open, QStringLiteral("Open settings"), QString(),
+             QStringLiteral("Settings (*.json)"),
+             [this](const QString& path) { return OpenSettings(path); });
 }
 
 void TStudioWindow::SaveSettingsAsked() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save settings"), QStringLiteral("frostbloom-studio.json"),
-        QStringLiteral("Settings (*.json)"), nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    const std::string error = SaveSettings(path);
-    if (!error.empty())
-        QMessageBox::warning(this, QStringLiteral("Save settings"), QString::fromStdString(error));
+    AskAndDo(TFileDialog::Save, QStringLiteral("Save settings"),
+             QStringLiteral("frostbloom-studio.json"), QStringLiteral("Settings (*.json)"),
+             [this](const QString& path) { return SaveSettings(path); });
 }

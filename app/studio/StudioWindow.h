@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,11 @@ private:
     void SavePictureAsked();
     void SaveCurveAsked();
     void RecordMovieAsked();
+    enum class TFileDialog { Open, Save };
+    // Asks for a file in a dialog titled title, then does work with it; work's error is shown in
+    // a box of that title. The path when the work was done, empty when it was not.
+    QString AskAndDo(TFileDialog dialog, const QString& title, const QString& name,
+                     const QString& filter, const std::function<std::string(const QString&)>& work);
     void CopyPicture();
     void CopyCommand();
     void ToggleFullScreen();
