@@ -519,11 +519,11 @@ void TStudioWindow::RecordMovieAsked() {
 QString TStudioWindow::AskAndDo(TFileDialog dialog, const QString& title, const QString& name,
                                 const QString& filter,
                                 const std::function<std::string(const QString&)>& work) {
-    const QString path = dialog == TFileDialog::Save
-                             ? QFileDialog::getSaveFileName(this, title, name, filter, nullptr,
-                                                            QFileDialog::DontUseNativeDialog)
-                             : QFileDialog::getOpenFileName(this, title, name, filter, nullptr,
-                                                            QFileDialog::DontUseNativeDialog);
+    QString path = dialog == TFileDialog::Save
+                       ? QFileDialog::getSaveFileName(this, title, name, filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog)
+                       : QFileDialog::getOpenFileName(this, title, name, filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return {};
     const std::string error = work(path);
