@@ -95,7 +95,7 @@ public:
         model_.ResetGrid([background] { return background; });
     }
 
-    std::int32_t Tick() override {
+    std::int32_t Grow() override {
         // Read once per tick, so that every cell of the tick gets the same value.
         const Real supply = liveSupply_ ? StrToRealField<Real>(liveSupply_(), ".") : supply_;
         return model_.Tick([supply] { return supply; });
@@ -105,9 +105,6 @@ public:
     std::int32_t Rows() const override { return model_.GridRows(); }
     TLatticeKind Lattice() const override { return model_.Kind(); }
     void SetThreads(int threads) override { model_.SetThreads(threads); }
-    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const override {
-        model_.PaintPicture(pixels, bytesPerLine);
-    }
     TPrecision Precision() const override { return PrecisionOf<Real>(); }
     std::string FieldRow(std::int32_t y) const override {
         const auto cols = static_cast<std::size_t>(model_.GridCols());
@@ -116,6 +113,17 @@ public:
     const TGrowthModelOf<Real>& Model() const { return model_; }
 
 private:
+    void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
+                     std::ptrdiff_t bytesPerLine) const override {
+        model_.PaintPicture(pixels, bytesPerLine, geometry);
+    }
+    void NoteFrozen(std::span<std::int32_t> ticks, std::int32_t tick) const override {
+        const std::span<const std::uint8_t> states = model_.States();
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            if (ticks[i] == NotFrozen && states[i] > 0)
+                ticks[i] = tick;
+    }
+
     TGrowthModelOf<Real> model_;
     Real supply_;
     std::function<std::string()> liveSupply_;
@@ -128,14 +136,11 @@ public:
     template <class Parameters>
     TDiscCrystal(const Parameters& p, int threads) : model_(p, threads) {}
 
-    std::int32_t Tick() override { return model_.Tick(); }
+    std::int32_t Grow() override { return model_.Tick(); }
     std::int32_t Cols() const override { return model_.Cols(); }
     std::int32_t Rows() const override { return model_.Rows(); }
     TLatticeKind Lattice() const override { return TLatticeKind::Hex; }
     void SetThreads(int threads) override { model_.SetThreads(threads); }
-    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const override {
-        model_.PaintPicture(pixels, bytesPerLine);
-    }
     TPrecision Precision() const override { return PrecisionOf<Real>(); }
 
 protected:
@@ -168,6 +173,18 @@ public:
     std::string FieldRow(std::int32_t y) const override {
         return this->FieldRowOf(this->model_.Values(), this->model_.Cols(), y);
     }
+
+private:
+    void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
+                     std::ptrdiff_t bytesPerLine) const override {
+        this->model_.PaintPicture(pixels, bytesPerLine, geometry);
+    }
+    void NoteFrozen(std::span<std::int32_t> ticks, std::int32_t tick) const override {
+        const std::span<const Real> values = this->model_.Values();
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            if (ticks[i] == TCrystal::NotFrozen && IsIce(values[i]))
+                ticks[i] = tick;
+    }
 };
 
 // Gravner and Griffeath's model: its parameters set at the start, the run ended once the crystal
@@ -194,6 +211,18 @@ public:
     // The diffusive vapour d of each cell.
     std::string FieldRow(std::int32_t y) const override {
         return this->FieldRowOf(this->model_.D(), this->model_.Cols(), y);
+    }
+
+private:
+    void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
+                     std::ptrdiff_t bytesPerLine) const override {
+        this->model_.PaintPicture(pixels, bytesPerLine, TColourMap::Grey, geometry);
+    }
+    void NoteFrozen(std::span<std::int32_t> ticks, std::int32_t tick) const override {
+        const std::span<const std::uint8_t> attached = this->model_.A();
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            if (ticks[i] == TCrystal::NotFrozen && attached[i] != 0)
+                ticks[i] = tick;
     }
 };
 
@@ -274,14 +303,17 @@ std::unique_ptr<TCrystal> MakeCrystal(const TCrystalSetup& setup) {
         throw std::invalid_argument(std::string("the model ") + ModelName(setup.Model) + " takes " +
                                     std::to_string(ParametersOf(setup.Model).size()) +
                                     " parameters");
-    return WithPrecision(setup.Precision, [&](auto zero) -> std::unique_ptr<TCrystal> {
-        using Real = decltype(zero);
-        if (setup.Model == TModelKind::Reiter)
-            return std::make_unique<TReiterCrystal<Real>>(setup);
-        if (setup.Model == TModelKind::GravnerGriffeath)
-            return std::make_unique<TGravnerCrystal<Real>>(setup);
-        return std::make_unique<TFrostbloomCrystal<Real>>(setup);
-    });
+    std::unique_ptr<TCrystal> crystal =
+        WithPrecision(setup.Precision, [&](auto zero) -> std::unique_ptr<TCrystal> {
+            using Real = decltype(zero);
+            if (setup.Model == TModelKind::Reiter)
+                return std::make_unique<TReiterCrystal<Real>>(setup);
+            if (setup.Model == TModelKind::GravnerGriffeath)
+                return std::make_unique<TGravnerCrystal<Real>>(setup);
+            return std::make_unique<TFrostbloomCrystal<Real>>(setup);
+        });
+    crystal->ShowRings(setup.Rings);
+    return crystal;
 }
 
 void CheckCrystalSetup(const TCrystalSetup& setup) {
@@ -301,7 +333,9 @@ void CheckCrystalSetup(const TCrystalSetup& setup) {
     });
 }
 
-std::optional<std::uint64_t> CrystalMemoryNeed(const TCrystalSetup& setup) {
+namespace {
+
+std::optional<std::uint64_t> ModelMemoryNeed(const TCrystalSetup& setup) {
     return WithPrecision(setup.Precision, [&](auto zero) -> std::optional<std::uint64_t> {
         using Real = decltype(zero);
         if (setup.Model == TModelKind::Reiter) {
@@ -320,4 +354,13 @@ std::optional<std::uint64_t> CrystalMemoryNeed(const TCrystalSetup& setup) {
         }
         return TGrowthModelOf<Real>::MemoryNeed(setup.Cols, setup.Rows, setup.Threads);
     });
+}
+
+} // namespace
+
+std::optional<std::uint64_t> CrystalMemoryNeed(const TCrystalSetup& setup) {
+    const std::optional<std::uint64_t> need = ModelMemoryNeed(setup);
+    if (!need)
+        return std::nullopt;
+    return *need + RingsMemoryNeed(setup);
 }

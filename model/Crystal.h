@@ -75,6 +75,8 @@ struct TCrystalSetup {
     // instead of taking Values[1] once, so that a supply typed during a run takes effect at the
     // next tick, as in the described window.
     std::function<std::string()> LiveSupply;
+    // Pictures show growth rings (TCrystal::ShowRings) from the reset on.
+    bool Rings = false;
 };
 
 // The index of the parameter that LiveSupply can change at a tick, or -1 when every parameter of
@@ -85,11 +87,16 @@ int LiveParameterOf(TModelKind model);
 // Python module drive.
 class TCrystal {
 public:
+    // Marks a cell not in the crystal in FreezeTicks.
+    static constexpr std::int32_t NotFrozen = -1;
+
     virtual ~TCrystal() = default;
 
     // One tick; returns the cells of the crystal after it (frozen, or ice). Throws EMathError
     // (the arithmetic) as the model's definition says; the tick's cells are then as it leaves them.
-    virtual std::int32_t Tick() = 0;
+    std::int32_t Tick();
+    // Ticks completed since the reset.
+    std::int32_t Ticks() const { return ticks_; }
     // The crystal's cells now.
     virtual std::int32_t Count() const = 0;
     // The model's own end, reached by the last tick (Reiter: ice near the rim).
@@ -100,19 +107,48 @@ public:
     virtual TLatticeKind Lattice() const = 0;
     virtual void SetThreads(int threads) = 0;
 
-    // The picture, PictureWidth() x PictureHeight() 8-bit grey pixels.
+    // The picture, PictureWidth() x PictureHeight() 8-bit pixels: the model's greys, or the
+    // growth rings while they are shown.
     std::int32_t PictureWidth() const {
         return static_cast<std::int32_t>(PictureGeometryOf(Lattice()).Width(Cols(), Rows()));
     }
     std::int32_t PictureHeight() const {
         return static_cast<std::int32_t>(PictureGeometryOf(Lattice()).Height(Rows()));
     }
-    virtual void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const = 0;
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
+        Paint(PictureGeometryOf(Lattice()), pixels, bytesPerLine);
+    }
+    // The same picture in blocks of another geometry (CellGeometryOf for the smallest), whose
+    // sides must fit an int.
+    void Paint(const TPictureGeometry& geometry, std::uint8_t* pixels,
+               std::ptrdiff_t bytesPerLine) const;
+
+    // Growth rings: while on, every tick notes the tick at which each cell joined the crystal
+    // (4 bytes a cell; cells already in it get the tick it is at), and pictures show each cell
+    // of the crystal at RingLevel of that tick, the rest at 0. Off forgets the ticks.
+    void ShowRings(bool on);
+    bool ShowsRings() const { return !freezeTicks_.empty(); }
+    // Per cell in sweep order, the tick at which it joined the crystal or NotFrozen; empty while
+    // rings are off.
+    std::span<const std::int32_t> FreezeTicks() const { return freezeTicks_; }
 
     virtual TPrecision Precision() const = 0;
     // Row y's values as decimal texts that read back to the same bits ("%.20Le" for extended,
     // "%.16e" for binary64), separated by commas, ending in a newline.
     virtual std::string FieldRow(std::int32_t y) const = 0;
+
+protected:
+    // The model's tick, returning what Tick returns.
+    virtual std::int32_t Grow() = 0;
+    // The model's own levels in that geometry.
+    virtual void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
+                             std::ptrdiff_t bytesPerLine) const = 0;
+    // Sets ticks[i] to tick for every cell i in the crystal whose ticks[i] is NotFrozen.
+    virtual void NoteFrozen(std::span<std::int32_t> ticks, std::int32_t tick) const = 0;
+
+private:
+    std::int32_t ticks_ = 0;
+    std::vector<std::int32_t> freezeTicks_;
 };
 
 // Builds the crystal of a setup, reset and ready for its first tick. Throws std::invalid_argument
@@ -125,3 +161,5 @@ void CheckCrystalSetup(const TCrystalSetup& setup);
 
 // Every byte that crystal holds once built, or nothing when the count does not fit.
 std::optional<std::uint64_t> CrystalMemoryNeed(const TCrystalSetup& setup);
+// The bytes that growth rings add to it (none without Rings); the setup's size must be valid.
+std::uint64_t RingsMemoryNeed(const TCrystalSetup& setup);

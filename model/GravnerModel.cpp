@@ -358,10 +358,9 @@ std::uint8_t TGravnerModel<Real>::PictureIndex(std::int32_t x, std::int32_t y) c
 
 template <class Real>
 void TGravnerModel<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
-                                       TColourMap map) const {
-    const TPictureGeometry geometry = PictureGeometryOf(TLatticeKind::Hex);
+                                       TColourMap map, const TPictureGeometry& geometry) const {
     const std::size_t pixel = BytesPerPixel(map);
-    const auto lineBytes = static_cast<std::size_t>(PictureWidth()) * pixel;
+    const auto lineBytes = static_cast<std::size_t>(geometry.Width(Cols(), Rows())) * pixel;
     const std::size_t blockBytes = static_cast<std::size_t>(geometry.BlockWidth) * pixel;
     for (std::int32_t y = 0; y < Rows(); ++y) {
         std::uint8_t* line = pixels + std::ptrdiff_t{geometry.BlockHeight} * y * bytesPerLine;
@@ -376,7 +375,7 @@ void TGravnerModel<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t byte
                 continue;
             }
             for (std::size_t k = 0; k < blockBytes; k += 3)
-                std::memcpy(block + k, IcePalette[index].data(), 3);
+                std::memcpy(block + k, PaletteOf(map)[index].data(), 3);
         }
         for (int copy = 1; copy < geometry.BlockHeight; ++copy)
             std::memcpy(line + copy * bytesPerLine, line, lineBytes);

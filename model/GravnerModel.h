@@ -3,6 +3,7 @@
 #include "ColourMap.h"
 #include "GravnerRule.h"
 #include "LatticeArray.h"
+#include "LatticeGeometry.h"
 #include "ReiterDisc.h"
 #include "Workers.h"
 
@@ -82,7 +83,12 @@ public:
     std::int32_t PictureWidth() const;
     std::int32_t PictureHeight() const;
     void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
-                      TColourMap map = TColourMap::Grey) const;
+                      TColourMap map = TColourMap::Grey) const {
+        PaintPicture(pixels, bytesPerLine, map, PictureGeometryOf(TLatticeKind::Hex));
+    }
+    // The same in blocks of another geometry.
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine, TColourMap map,
+                      const TPictureGeometry& geometry) const;
     // The picture's index of one cell.
     std::uint8_t PictureIndex(std::int32_t x, std::int32_t y) const;
 

@@ -249,9 +249,10 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::CountDeveloped() const 
 }
 
 template <class Real>
-void TGrowthModelOf<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
-    PaintGreyBlocks(PictureGeometryOf(kind_), cols_, rows_, brightness_.data(), pixels,
-                    bytesPerLine, [&](const auto& paintRows) { ForEachChunk(paintRows); });
+void TGrowthModelOf<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
+                                        const TPictureGeometry& geometry) const {
+    PaintGreyBlocks(geometry, cols_, rows_, brightness_.data(), pixels, bytesPerLine,
+                    [&](const auto& paintRows) { ForEachChunk(paintRows); });
 }
 
 template class TGrowthModelOf<long double>;

@@ -158,7 +158,12 @@ public:
     std::int32_t PictureHeight() const {
         return static_cast<std::int32_t>(PictureGeometryOf(kind_).Height(rows_));
     }
-    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const;
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
+        PaintPicture(pixels, bytesPerLine, PictureGeometryOf(kind_));
+    }
+    // The same in blocks of another geometry, whose sides must fit an int.
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
+                      const TPictureGeometry& geometry) const;
 
 private:
     friend class TCellRange;

@@ -28,6 +28,18 @@ TPictureGeometry PictureGeometryOf(TLatticeKind kind) {
     return {};
 }
 
+TPictureGeometry CellGeometryOf(TLatticeKind kind) {
+    if (kind == TLatticeKind::Hex)
+        return {2, 1, 1};
+    return {1, 1, 0};
+}
+
+TBlockSize BlocksOf(TLatticeKind kind) {
+    const TPictureGeometry picture = PictureGeometryOf(kind);
+    const TPictureGeometry cells = CellGeometryOf(kind);
+    return {picture.BlockWidth / cells.BlockWidth, picture.BlockHeight / cells.BlockHeight};
+}
+
 std::int32_t LatticeSizeFromPixels(std::int32_t pixels) {
     return static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(pixels) / CellPitch));
 }

@@ -109,6 +109,15 @@ struct TPictureGeometry {
     }
 };
 TPictureGeometry PictureGeometryOf(TLatticeKind kind);
+// The smallest picture of the same layout: one pixel a cell on the square lattice; two on the
+// six-neighbour one, odd rows one to the right. PictureGeometryOf's picture is this one with each
+// pixel enlarged to a block of BlocksOf(kind) pixels.
+TPictureGeometry CellGeometryOf(TLatticeKind kind);
+struct TBlockSize {
+    std::int32_t Width = 1;
+    std::int32_t Height = 1;
+};
+TBlockSize BlocksOf(TLatticeKind kind);
 
 // Wraps an index one step outside 0 to size - 1 onto the other end.
 inline std::int32_t Wrap(std::int32_t i, std::int32_t size) {

@@ -291,9 +291,9 @@ template <class Real> std::int32_t TReiterModel<Real>::PictureHeight() const {
 }
 
 template <class Real>
-void TReiterModel<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
-    const TPictureGeometry geometry = PictureGeometryOf(TLatticeKind::Hex);
-    const auto width = static_cast<std::size_t>(PictureWidth());
+void TReiterModel<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
+                                      const TPictureGeometry& geometry) const {
+    const auto width = static_cast<std::size_t>(geometry.Width(Cols(), Rows()));
     const auto blockWidth = static_cast<std::size_t>(geometry.BlockWidth);
     const auto grey = [](Real s) {
         if (IsIce(s))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatticeArray.h"
+#include "LatticeGeometry.h"
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
 #include "Workers.h"
@@ -68,7 +69,12 @@ public:
     // PictureWidth() bytes, bytesPerLine apart.
     std::int32_t PictureWidth() const;
     std::int32_t PictureHeight() const;
-    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const;
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine) const {
+        PaintPicture(pixels, bytesPerLine, PictureGeometryOf(TLatticeKind::Hex));
+    }
+    // The same in blocks of another geometry.
+    void PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
+                      const TPictureGeometry& geometry) const;
 
 private:
     // Per row, ranges of columns [First, End).

@@ -98,9 +98,12 @@ struct TOptionSet {
                 ""};
     TOption Colours{"colours", 0, "MAP",
                     "The colours of the --png picture and the --gif movie: grey (the "
-                    "grey levels) or ice (the same levels through a cold palette: dark "
-                    "blue vapour, pale blue to white ice) (default: grey). Not in a "
-                    "sweep.",
+                    "grey levels), ice (the same levels through a cold palette: dark "
+                    "blue vapour, pale blue to white ice), vapour (the same levels "
+                    "through a ramp of hues from violet to pale yellow) or rings (each "
+                    "cell of the crystal by the step it joined it: the hue turns once "
+                    "every 255 steps, every 16th step a darker ring) (default: grey). "
+                    "Not in a sweep.",
                     "grey"};
     TOption Gif{"gif", 0, "FILE",
                 "Write a movie of the growth to FILE: an animated GIF of the picture "
@@ -562,12 +565,12 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
     ParseMovie(parser, set, options, sweep);
     if (parser.IsSet(set.Colours.Name)) {
         const std::string map = parser.Value(set.Colours.Name);
-        if (map != "grey" && map != "ice")
-            Refuse(set.Colours,
-                   Quoted(parser.Value(set.Colours.Name)) + " is neither grey nor ice");
+        const std::optional<TColourMap> colours = ColourMapFromName(map);
+        if (!colours)
+            Refuse(set.Colours, Quoted(map) + " is none of grey, ice, vapour, rings");
         if (sweep)
             Refuse(set.Colours, "only for the picture and movie of a single run (--png, --gif)");
-        options.Colours = map == "ice" ? TColourMap::Ice : TColourMap::Grey;
+        options.Colours = *colours;
     }
     if (!sweep)
         CheckSingleOutputs(set, options);

@@ -111,9 +111,9 @@ TGifMovie::TGifMovie(ByteSink sink, int width, int height, int delayCentiseconds
     std::array<GifColorType, 256> colours{};
     for (std::size_t g = 0; g < colours.size(); ++g) {
         const auto grey = static_cast<GifByteType>(g);
-        const auto& [red, green, blue] = IcePalette[g];
-        colours[g] = map == TColourMap::Ice ? GifColorType{red, green, blue}
-                                            : GifColorType{grey, grey, grey};
+        const auto& [red, green, blue] = PaletteOf(map)[g];
+        colours[g] = map == TColourMap::Grey ? GifColorType{grey, grey, grey}
+                                             : GifColorType{red, green, blue};
     }
     ColorMapObject* palette = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
     if (palette == nullptr) {

@@ -92,9 +92,10 @@ TPngPixels TPngPixels::Of(const TGreyPicture& picture, TColourMap colours) {
     pixels.Height = picture.Height;
     pixels.Bits = picture.Pixels.data();
     pixels.Stride = picture.Stride();
-    if (colours == TColourMap::Ice) {
+    if (colours != TColourMap::Grey) {
         pixels.Kind = TKind::Indexed;
-        pixels.Palette.assign(IcePalette.begin(), IcePalette.end());
+        const TPalette& palette = PaletteOf(colours);
+        pixels.Palette.assign(palette.begin(), palette.end());
     }
     return pixels;
 }

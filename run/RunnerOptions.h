@@ -61,6 +61,7 @@ struct TRunnerOptions {
         TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, Threads, {}, {}};
         for (const std::vector<TSweepValue>& values : Values)
             setup.Values.push_back(values.front());
+        setup.Rings = Colours == TColourMap::Rings;
         return setup;
     }
 };

@@ -5,8 +5,8 @@
 QList<QRgb> ColourTable(TColourMap map) {
     QList<QRgb> table;
     for (int i = 0; i < 256; ++i) {
-        const auto& [red, green, blue] = IcePalette[static_cast<std::size_t>(i)];
-        table.push_back(map == TColourMap::Ice ? qRgb(red, green, blue) : qRgb(i, i, i));
+        const auto& [red, green, blue] = PaletteOf(map)[static_cast<std::size_t>(i)];
+        table.push_back(map == TColourMap::Grey ? qRgb(i, i, i) : qRgb(red, green, blue));
     }
     return table;
 }

@@ -3,6 +3,7 @@
 #include "Crystal.h"
 #include "FloatErrors.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -85,6 +86,17 @@ void TGrowthEngine::SetSupply(std::string text) {
     supply_ = std::move(text);
 }
 
+void TGrowthEngine::SetRings(bool on) {
+    {
+        const std::lock_guard lock(mutex_);
+        pendingRings_ = on;
+        // A reset still to come is made with them too.
+        if (pendingReset_)
+            pendingReset_->Rings = on;
+    }
+    wake_.notify_all();
+}
+
 bool TGrowthEngine::Playing() const {
     const std::lock_guard lock(mutex_);
     return playing_;
@@ -111,7 +123,7 @@ std::string TGrowthEngine::SupplyText() {
 }
 
 bool TGrowthEngine::HasWork() const {
-    if (quit_ || pendingReset_)
+    if (quit_ || pendingReset_ || pendingRings_)
         return true;
     if (!crystal_ || ended_ || !error_.empty())
         return false;
@@ -126,6 +138,10 @@ void TGrowthEngine::Loop() {
             return;
         if (pendingReset_) {
             Build(lock);
+            continue;
+        }
+        if (pendingRings_) {
+            ApplyRings(lock);
             continue;
         }
         const bool paced = playing_ && speed_ > 0 && singleSteps_ == 0 && target_ <= step_;
@@ -163,6 +179,12 @@ void TGrowthEngine::Build(std::unique_lock<std::mutex>& lock) {
         error = failure.what();
     }
     lock.lock();
+    // Rings asked for meanwhile are the reset's own.
+    if (pendingRings_ && crystal)
+        crystal->ShowRings(*pendingRings_);
+    if (pendingRings_)
+        setup.Rings = *std::exchange(pendingRings_, std::nullopt);
+    ringsFromReset_ = setup.Rings;
     setup_ = std::move(setup);
     crystal_ = std::move(crystal);
     step_ = 0;
@@ -172,6 +194,19 @@ void TGrowthEngine::Build(std::unique_lock<std::mutex>& lock) {
     ticksMeasured_ = 0;
     cellTicksPerSecond_ = 0;
     curve_ = {true, {}};
+    Publish(lock, true);
+}
+
+void TGrowthEngine::ApplyRings(std::unique_lock<std::mutex>& lock) {
+    const bool on = *std::exchange(pendingRings_, std::nullopt);
+    if (!crystal_ || crystal_->ShowsRings() == on)
+        return;
+    lock.unlock();
+    crystal_->ShowRings(on);
+    lock.lock();
+    // The reset's own only before the first tick; a later start misses the cells before it.
+    ringsFromReset_ = on && step_ == 0;
+    setup_.Rings = on;
     Publish(lock, true);
 }
 
@@ -247,16 +282,23 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
     frame.CellTicksPerSecond = cellTicksPerSecond_;
     frame.Setup = setup_;
     frame.Run = run_;
+    frame.RingsFromReset = ringsFromReset_;
     lock.unlock();
     {
         const std::lock_guard supplyLock(supplyMutex_);
         frame.OneSupply = oneSupply_;
     }
     if (crystal_) {
-        frame.Picture =
-            QImage(crystal_->PictureWidth(), crystal_->PictureHeight(), QImage::Format_Grayscale8);
-        if (!frame.Picture.isNull())
-            crystal_->PaintPicture(frame.Picture.bits(), frame.Picture.bytesPerLine());
+        // The smallest picture: a sixteenth (square) or a fourteenth (hex) of the runner's pixels
+        // to paint and to hand over; the view draws it in the runner's proportions.
+        const TPictureGeometry cells = CellGeometryOf(crystal_->Lattice());
+        frame.Cells =
+            QImage(static_cast<int>(cells.Width(crystal_->Cols(), crystal_->Rows())),
+                   static_cast<int>(cells.Height(crystal_->Rows())), QImage::Format_Grayscale8);
+        if (!frame.Cells.isNull())
+            crystal_->Paint(cells, frame.Cells.bits(), frame.Cells.bytesPerLine());
+        frame.Rings = crystal_->ShowsRings();
+        frame.Lattice = crystal_->Lattice();
     }
     const auto painted = std::chrono::steady_clock::now();
     lock.lock();
@@ -267,4 +309,25 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
     lock.unlock();
     frameReady_();
     lock.lock();
+}
+
+QImage RunnerPicture(const TStudioFrame& frame) {
+    if (frame.Cells.isNull())
+        return {};
+    const TBlockSize blocks = BlocksOf(frame.Lattice);
+    QImage picture(frame.Cells.width() * blocks.Width, frame.Cells.height() * blocks.Height,
+                   QImage::Format_Grayscale8);
+    if (picture.isNull())
+        return picture;
+    for (int y = 0; y < frame.Cells.height(); ++y) {
+        const uchar* in = frame.Cells.constScanLine(y);
+        uchar* line = picture.scanLine(y * blocks.Height);
+        for (int x = 0; x < frame.Cells.width(); ++x)
+            std::memset(line + static_cast<std::ptrdiff_t>(x) * blocks.Width, in[x],
+                        static_cast<std::size_t>(blocks.Width));
+        for (int copy = 1; copy < blocks.Height; ++copy)
+            std::memcpy(picture.scanLine(y * blocks.Height + copy), line,
+                        static_cast<std::size_t>(picture.width()));
+    }
+    return picture;
 }

@@ -20,8 +20,13 @@
 struct TStudioFrame {
     std::int32_t Step = 0;
     std::int32_t Count = 0;
-    // The model's picture, one grey byte a pixel, as the runner's PNG holds it.
-    QImage Picture;
+    // The model's picture at its smallest (CellGeometryOf: one or two 8-bit levels a cell), as
+    // the runner's PNG holds it but for each level's block (BlocksOf); RunnerPicture enlarges it.
+    QImage Cells;
+    TLatticeKind Lattice = TLatticeKind::Square;
+    // The levels are growth rings (TCrystal::ShowRings), and they were recorded since the reset.
+    bool Rings = false;
+    bool RingsFromReset = false;
     bool Running = false;
     bool Ended = false;
     // Why the run stopped, when a tick or the reset failed.
@@ -33,6 +38,9 @@ struct TStudioFrame {
     // Counts every reset, so that the window knows a frame of a new run.
     std::uint64_t Run = 0;
 };
+
+// The frame's picture as the runner writes it: each level of Cells a block of BlocksOf pixels.
+QImage RunnerPicture(const TStudioFrame& frame);
 
 // The growth curve since the window last took it: the (step, count) pairs and whether a reset
 // came before them.
@@ -67,6 +75,8 @@ public:
     void SetSpeed(double ticksPerSecond);
     // The supply text that ticks from the next one on read (Frostbloom's model).
     void SetSupply(std::string text);
+    // Growth rings on or off from the next frame on (TCrystal::ShowRings).
+    void SetRings(bool on);
     bool Playing() const;
 
     // The newest frame not taken yet.
@@ -77,6 +87,7 @@ private:
     void Loop();
     bool HasWork() const;
     void Build(std::unique_lock<std::mutex>& lock);
+    void ApplyRings(std::unique_lock<std::mutex>& lock);
     void TickOnce(std::unique_lock<std::mutex>& lock);
     void Publish(std::unique_lock<std::mutex>& lock, bool forced);
     std::string SupplyText();
@@ -92,6 +103,7 @@ private:
     std::int32_t singleSteps_ = 0;
     std::int32_t target_ = -1;
     double speed_ = 0;
+    std::optional<bool> pendingRings_;
     std::chrono::steady_clock::time_point nextTick_;
 
     // The run, touched by the engine's thread only but for what Publish copies under mutex_.
@@ -102,6 +114,7 @@ private:
     bool ended_ = false;
     std::string error_;
     std::uint64_t run_ = 0;
+    bool ringsFromReset_ = false;
     std::chrono::steady_clock::time_point rateFrom_;
     std::int64_t ticksMeasured_ = 0;
     double cellTicksPerSecond_ = 0;

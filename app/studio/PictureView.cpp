@@ -16,12 +16,17 @@ TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
         colours_.push_back(qRgb(i, i, i));
 }
 
-void TPictureView::SetPicture(const QImage& picture) {
+void TPictureView::SetPicture(const QImage& picture, QSize blocks) {
     // Another lattice is fitted to the view afresh.
-    if (picture.size() != picture_.size())
+    if (picture.size() != picture_.size() || blocks != blocks_)
         zoom_ = 0;
     picture_ = picture;
+    blocks_ = blocks;
     update();
+}
+
+QSize TPictureView::PictureSize() const {
+    return {picture_.width() * blocks_.width(), picture_.height() * blocks_.height()};
 }
 
 void TPictureView::SetColours(const QList<QRgb>& colours) {
@@ -32,15 +37,16 @@ void TPictureView::SetColours(const QList<QRgb>& colours) {
 double TPictureView::Scale() const {
     if (zoom_ > 0 || picture_.isNull())
         return zoom_ > 0 ? zoom_ : 1;
-    return std::min(width() / static_cast<double>(picture_.width()),
-                    height() / static_cast<double>(picture_.height()));
+    return std::min(width() / static_cast<double>(PictureSize().width()),
+                    height() / static_cast<double>(PictureSize().height()));
 }
 
 QPointF TPictureView::Origin() const {
     if (zoom_ > 0)
         return origin_;
     const double scale = Scale();
-    return {(width() - scale * picture_.width()) / 2, (height() - scale * picture_.height()) / 2};
+    return {(width() - scale * PictureSize().width()) / 2,
+            (height() - scale * PictureSize().height()) / 2};
 }
 
 void TPictureView::ZoomBy(double factor, QPointF around) {
@@ -77,17 +83,19 @@ void TPictureView::paintEvent(QPaintEvent* /*event*/) {
         shown_ = QImage(deviceWidth, deviceHeight, QImage::Format_RGB32);
     shown_.fill(palette().color(QPalette::Dark));
     if (!picture_.isNull() && colours_.size() >= 256) {
-        const double scale = Scale() * ratio;
+        // Device pixels per byte of the picture, across and down.
+        const double scaleX = Scale() * ratio * blocks_.width();
+        const double scaleY = Scale() * ratio * blocks_.height();
         const QPointF origin = Origin() * ratio;
         // The picture column under each device column, -1 outside the picture.
         std::vector<int> columns(static_cast<std::size_t>(deviceWidth));
         for (int x = 0; x < deviceWidth; ++x) {
-            const double source = std::floor((x + 0.5 - origin.x()) / scale);
+            const double source = std::floor((x + 0.5 - origin.x()) / scaleX);
             columns[static_cast<std::size_t>(x)] =
                 source >= 0 && source < picture_.width() ? static_cast<int>(source) : -1;
         }
         for (int y = 0; y < deviceHeight; ++y) {
-            const double source = std::floor((y + 0.5 - origin.y()) / scale);
+            const double source = std::floor((y + 0.5 - origin.y()) / scaleY);
             if (source < 0 || source >= picture_.height())
                 continue;
             const uchar* in = picture_.constScanLine(static_cast<int>(source));

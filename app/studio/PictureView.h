@@ -15,8 +15,9 @@ class TPictureView : public QWidget {
 public:
     explicit TPictureView(QWidget* parent = nullptr);
 
-    // An 8-bit picture whose bytes index colours.
-    void SetPicture(const QImage& picture);
+    // An 8-bit picture whose bytes index colours, each byte shown as a block of blocks pixels of
+    // the picture's own size (so that a lattice's smallest picture keeps its proportions).
+    void SetPicture(const QImage& picture, QSize blocks = {1, 1});
     void SetColours(const QList<QRgb>& colours);
 
     // Screen pixels per picture pixel; 0 while the picture fits the view.
@@ -37,8 +38,11 @@ private:
     // Screen pixels per picture pixel now, and the picture's top left corner in the view.
     double Scale() const;
     QPointF Origin() const;
+    // The picture's size with its blocks.
+    QSize PictureSize() const;
 
     QImage picture_;
+    QSize blocks_{1, 1};
     QList<QRgb> colours_;
     double zoom_ = 0;
     QPointF origin_;

@@ -17,7 +17,7 @@ QStringList RunArguments(const TCrystalSetup& setup, std::int32_t steps, TColour
                                                    QString::fromStdString(setup.Values[i].Text));
     arguments << "--steps" << QString::number(steps) << "--curve"
               << "/dev/null"
-              << "--png" << pngPath << "--colours" << (colours == TColourMap::Ice ? "ice" : "grey");
+              << "--png" << pngPath << "--colours" << QString::fromLatin1(ColourMapName(colours));
     return arguments;
 }
 

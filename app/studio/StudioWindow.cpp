@@ -86,7 +86,7 @@ TModelKind TStudioWindow::Model() const {
 }
 
 TColourMap TStudioWindow::Colours() const {
-    return coloursBox_->currentIndex() == 1 ? TColourMap::Ice : TColourMap::Grey;
+    return AllColourMaps[static_cast<std::size_t>(std::max(0, coloursBox_->currentIndex()))];
 }
 
 TParameterRow* TStudioWindow::Parameter(const char* name) const {
@@ -214,7 +214,12 @@ void TStudioWindow::BuildControls() {
     speedBox_->setValue(30);
     addRow(QStringLiteral("Spee&d"), speedBox_, QStringLiteral("SpeedBox"));
     coloursBox_ = new QComboBox;
-    coloursBox_->addItems({"grey", "ice"});
+    for (const TColourMap map : AllColourMaps)
+        coloursBox_->addItem(QString::fromLatin1(ColourMapName(map)));
+    coloursBox_->setToolTip(
+        QStringLiteral("grey: the model's levels; ice: the same through a cold palette; vapour: "
+                       "the same through a ramp of hues; rings: each cell of the crystal by the "
+                       "tick it joined it (the hue turns every 255 ticks, a dark ring every 16)"));
     addRow(QStringLiteral("Colo&urs"), coloursBox_, QStringLiteral("ColoursBox"));
 
     stepLabel_ = new QLabel;
@@ -409,6 +414,7 @@ void TStudioWindow::ResetRun() {
     }
     rowsBox_->setStyleSheet(QString());
     playButton_->setText(QStringLiteral("&Play"));
+    setup.Rings = Colours() == TColourMap::Rings;
     engine_.Reset(std::move(setup));
 }
 
@@ -465,9 +471,10 @@ void TStudioWindow::ShowFrame() {
     stateLabel_->setText(state);
     if (!frame_->Running)
         playButton_->setText(QStringLiteral("&Play"));
-    picture_->SetPicture(frame_->Picture);
+    const TBlockSize blocks = BlocksOf(frame_->Lattice);
+    picture_->SetPicture(frame_->Cells, QSize(blocks.Width, blocks.Height));
     if (movie_.Recording()) {
-        const std::string error = movie_.Add(frame_->Picture, frame_->Step);
+        const std::string error = movie_.Add(RunnerPicture(*frame_), frame_->Step);
         if (!error.empty()) {
             const std::string finished = FinishMovie();
             statusBar()->showMessage(
@@ -481,10 +488,12 @@ void TStudioWindow::ShowFrame() {
 }
 
 std::string TStudioWindow::StartMovie(const QString& path) {
-    if (!frame_ || frame_->Picture.isNull())
+    if (!frame_ || frame_->Cells.isNull())
         return "there is no picture yet";
-    std::string error = movie_.Start(QFile::encodeName(path).toStdString(), frame_->Picture.width(),
-                                     frame_->Picture.height(), Colours());
+    const TBlockSize blocks = BlocksOf(frame_->Lattice);
+    std::string error =
+        movie_.Start(QFile::encodeName(path).toStdString(), frame_->Cells.width() * blocks.Width,
+                     frame_->Cells.height() * blocks.Height, Colours());
     if (error.empty() && movieAction_)
         movieAction_->setText(QStringLiteral("Stop the mo&vie"));
     return error;
@@ -555,13 +564,14 @@ void TStudioWindow::UpdatePending() {
 
 void TStudioWindow::ApplyColours() {
     picture_->SetColours(ColourTable(Colours()));
+    engine_.SetRings(Colours() == TColourMap::Rings);
 }
 
 std::string TStudioWindow::SavePicture(const QString& path) const {
-    if (!frame_ || frame_->Picture.isNull())
+    if (!frame_ || frame_->Cells.isNull())
         return "there is no picture yet";
     TOutputFile file(QFile::encodeName(path).toStdString());
-    if (!file.Open() || !WritePng(file, PictureInColours(frame_->Picture, Colours())) ||
+    if (!file.Open() || !WritePng(file, PictureInColours(RunnerPicture(*frame_), Colours())) ||
         !file.Commit()) {
         file.Cancel();
         return file.Error();
@@ -587,10 +597,20 @@ std::string TStudioWindow::SaveCurve(const QString& path) const {
     return file.Error();
 }
 
-std::optional<QString> TStudioWindow::Command() const {
+std::string TStudioWindow::CommandRefusal() const {
     if (!frame_ || !frame_->Error.empty())
-        return std::nullopt;
+        return "there is no grown picture.";
     if (!frame_->OneSupply)
+        return "the supply changed during this run, and the runner grows with one supply. Reset "
+               "to grow with one.";
+    if (Colours() == TColourMap::Rings && !(frame_->Rings && frame_->RingsFromReset))
+        return "the rings were switched on after the run's first tick, and the runner records "
+               "them from its start. Reset to record them from the start.";
+    return {};
+}
+
+std::optional<QString> TStudioWindow::Command() const {
+    if (!CommandRefusal().empty())
         return std::nullopt;
     return ShellLine(
         QStringLiteral("frostbloom-run"),
@@ -614,9 +634,9 @@ void TStudioWindow::SaveCurveAsked() {
 }
 
 void TStudioWindow::CopyPicture() {
-    if (!frame_ || frame_->Picture.isNull())
+    if (!frame_ || frame_->Cells.isNull())
         return;
-    QApplication::clipboard()->setImage(PictureInColours(frame_->Picture, Colours()));
+    QApplication::clipboard()->setImage(PictureInColours(RunnerPicture(*frame_), Colours()));
     statusBar()->showMessage(QStringLiteral("Copied the picture of step %1").arg(frame_->Step),
                              5000);
 }
@@ -625,12 +645,9 @@ void TStudioWindow::CopyCommand() {
     const std::optional<QString> command = Command();
     if (!command) {
         // A command that grew another picture would be worse than none.
-        statusBar()->showMessage(
-            frame_ && !frame_->OneSupply
-                ? QStringLiteral("No command copied: the supply changed during this run, and "
-                                 "the runner grows with one supply. Reset to grow with one.")
-                : QStringLiteral("No command copied: there is no grown picture."),
-            10000);
+        statusBar()->showMessage(QStringLiteral("No command copied: ") +
+                                     QString::fromStdString(CommandRefusal()),
+                                 10000);
         return;
     }
     QApplication::clipboard()->setText(*command);
@@ -654,7 +671,7 @@ QJsonObject TStudioWindow::Settings() const {
         {"cols", setup.Cols},
         {"rows", setup.Rows},
         {"precision", setup.Precision == TPrecision::Double ? "double" : "extended"},
-        {"colours", Colours() == TColourMap::Ice ? "ice" : "grey"},
+        {"colours", QString::fromLatin1(ColourMapName(Colours()))},
         {"speed", speedBox_->value()},
         {"parameters", parameters},
     };
@@ -683,8 +700,8 @@ void TStudioWindow::ApplySettings(const QJsonObject& settings) {
             precisionBox_->setCurrentIndex(settings.value("precision").toString() == "double" ? 1
                                                                                               : 0);
     }
-    if (settings.contains("colours"))
-        coloursBox_->setCurrentIndex(settings.value("colours").toString() == "ice" ? 1 : 0);
+    if (const auto colours = ColourMapFromName(settings.value("colours").toString().toStdString()))
+        coloursBox_->setCurrentIndex(static_cast<int>(*colours));
     if (settings.contains("speed"))
         speedBox_->setValue(settings.value("speed").toInt(speedBox_->value()));
     RebuildParameters();

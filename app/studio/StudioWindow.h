@@ -51,6 +51,8 @@ public:
     // The command line that reproduces the picture shown, or nothing (with the reason in the
     // status bar) when none does.
     std::optional<QString> Command() const;
+    // Why Command() gives none, or "".
+    std::string CommandRefusal() const;
 
     TParameterRow* Parameter(const char* name) const;
 

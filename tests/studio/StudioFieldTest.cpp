@@ -100,12 +100,12 @@ TEST(StudioTiming, SupplyTakesEffectAtTheNextTick) {
     RunTo(window, 80);
     std::vector<long double> supplies(40, 0.002L);
     supplies.resize(80, 0.01L);
-    EXPECT_EQ(window.Frame()->Picture, Reference(window.Frame()->Setup, supplies));
+    EXPECT_EQ(RunnerPicture(*window.Frame()), Reference(window.Frame()->Setup, supplies));
     EXPECT_FALSE(window.Command());
     // A reset grows with one supply again, and a command reproduces it.
     QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
     RunTo(window, 10);
-    EXPECT_EQ(window.Frame()->Picture,
+    EXPECT_EQ(RunnerPicture(*window.Frame()),
               Reference(window.Frame()->Setup, std::vector<long double>(10, 0.01L)));
     EXPECT_TRUE(window.Command());
 }
@@ -130,11 +130,11 @@ TEST(StudioTiming, BackgroundWaitsForTheReset) {
 TEST(StudioTiming, RunToAnEarlierStepGrowsAgain) {
     TStudioWindow window(2);
     RunTo(window, 30);
-    const QImage at30 = window.Frame()->Picture;
+    const QImage at30 = window.Frame()->Cells;
     RunTo(window, 60);
-    EXPECT_NE(window.Frame()->Picture, at30);
+    EXPECT_NE(window.Frame()->Cells, at30);
     RunTo(window, 30);
-    EXPECT_EQ(window.Frame()->Picture, at30);
+    EXPECT_EQ(window.Frame()->Cells, at30);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ TEST(StudioMovie, SingleStepsRecordTheRunnersMovie) {
         // The window's own first reset, then the click's: the movie starts once the click's
         // frame, a picture of its own, has been shown.
         ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, 0); }));
-        const qint64 first = window.Frame()->Picture.cacheKey();
+        const qint64 first = window.Frame()->Cells.cacheKey();
         QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil(
-            [&] { return GrownTo(window, 0) && window.Frame()->Picture.cacheKey() != first; }));
+            [&] { return GrownTo(window, 0) && window.Frame()->Cells.cacheKey() != first; }));
 
         const QString movie = folder.filePath("studio.gif");
         ASSERT_EQ(window.StartMovie(movie), "");

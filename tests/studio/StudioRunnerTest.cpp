@@ -82,7 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
                         "frostbloom", 1, 1, "", {{"beta", " 0.35"}, {"alpha", "3e-3"}}, 1, 90},
                     TStudioRun{"reiter", 1, 1, "beta 0.8, gamma 0.002", {{"radius", "40"}}, 1, 60},
                     TStudioRun{"reiter", 1, 0, "beta 0.35, gamma 0", {{"radius", "30"}}, 0, 80},
-                    TStudioRun{"gravner-griffeath", 1, 1, "fig2br", {{"radius", "40"}}, 1, 200}));
+                    TStudioRun{"gravner-griffeath", 1, 1, "fig2br", {{"radius", "40"}}, 1, 200},
+                    // vapour, then growth rings, which the runner records from its start
+                    TStudioRun{"frostbloom", 0, 1, "", {{"alpha", "0.002"}}, 2, 100},
+                    TStudioRun{"frostbloom", 1, 0, "", {{"alpha", "0.01"}}, 3, 70},
+                    TStudioRun{"reiter", 1, 1, "beta 0.4, gamma 0.001", {{"radius", "30"}}, 3, 150},
+                    TStudioRun{"gravner-griffeath", 1, 0, "fig2br", {{"radius", "30"}}, 3, 150}));
+
+// Rings switched on after the first tick miss the cells before it, which the runner's would
+// hold: no command is offered, and the window says why.
+TEST(StudioRings, SwitchedOnDuringARunGiveNoCommandUntilTheReset) {
+    TStudioWindow window(2);
+    window.findChild<QSpinBox*>("RunToBox")->setValue(20);
+    QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, 20); }));
+    auto* colours = window.findChild<QComboBox*>("ColoursBox");
+    colours->setCurrentIndex(colours->findText("rings"));
+    ASSERT_TRUE(WaitUntil([&] { return window.Frame()->Rings; }));
+    EXPECT_FALSE(window.Command());
+    EXPECT_NE(window.CommandRefusal().find("rings were switched on"), std::string::npos);
+    const std::uint64_t run = window.Frame()->Run;
+    QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        return window.Frame()->Run != run && GrownTo(window, 20) && window.Frame()->Rings;
+    }));
+    EXPECT_TRUE(window.Command());
+}
 
 struct TQuoted {
     const char* Argument;
