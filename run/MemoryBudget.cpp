@@ -167,8 +167,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
                                                     bool withPicture, TLatticeKind kind,
                                                     int threads, TPrecision precision) {
-    const TBytes lattice =
-        CrystalMemoryNeed({TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}, {}});
+    const TBytes lattice = CrystalMemoryNeed(
+        {TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}, {}, false});
     // The picture is the canvas the run draws into, not a copy of it.
     return withPicture ? Add(lattice, PictureBytes(kind, cols, rows)) : lattice;
 }

@@ -58,7 +58,7 @@ struct TRunnerOptions {
 
     // What a single run of these options grows: the first value of each parameter.
     TCrystalSetup Setup() const {
-        TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, Threads, {}, {}};
+        TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, Threads, {}, {}, false};
         for (const std::vector<TSweepValue>& values : Values)
             setup.Values.push_back(values.front());
         setup.Rings = Colours == TColourMap::Rings;

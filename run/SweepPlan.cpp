@@ -36,7 +36,7 @@ std::string TSweepPlan::RunName(std::size_t run) const {
 }
 
 TCrystalSetup TSweepPlan::Setup(std::size_t run, int threads) const {
-    TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, threads, Values, {}};
+    TCrystalSetup setup{Model, Lattice, Cols, Rows, Precision, threads, Values, {}, false};
     setup.Values[SweepAxesOf(Model).Row] = RowValue(run);
     setup.Values[SweepAxesOf(Model).Column] = ColumnValue(run);
     return setup;

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 QStringList RunArguments(const TCrystalSetup& setup, std::int32_t steps, TColourMap colours,
-                         const QString& pngPath) {
+                         const QStringList& outputs) {
     QStringList arguments{"--model", ModelName(setup.Model), "--precision",
                           setup.Precision == TPrecision::Double ? "double" : "extended"};
     if (setup.Model == TModelKind::Frostbloom)
@@ -16,8 +16,8 @@ QStringList RunArguments(const TCrystalSetup& setup, std::int32_t steps, TColour
         arguments << QStringLiteral("--%1=%2").arg(QString::fromLatin1(parameters[i].Name),
                                                    QString::fromStdString(setup.Values[i].Text));
     arguments << "--steps" << QString::number(steps) << "--curve"
-              << "/dev/null"
-              << "--png" << pngPath << "--colours" << QString::fromLatin1(ColourMapName(colours));
+              << "/dev/null" << outputs << "--colours"
+              << QString::fromLatin1(ColourMapName(colours));
     return arguments;
 }
 

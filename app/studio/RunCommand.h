@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
-// The frostbloom-run arguments that grow the setup for steps ticks and write its picture in those
-// colours to pngPath: the same picture, bit for bit, as the run that the setup started.
+// The frostbloom-run arguments that grow the setup for steps ticks and write the outputs (such as
+// {"--png", path} or {"--gif", path}) in those colours: the same picture, bit for bit, as the run
+// that the setup started.
 QStringList RunArguments(const TCrystalSetup& setup, std::int32_t steps, TColourMap colours,
-                         const QString& pngPath);
+                         const QStringList& outputs);
 
 // The arguments as one line for a POSIX shell, each quoted where the shell would read it as
 // anything but itself.

@@ -3,6 +3,7 @@
 #include "CurveChart.h"
 #include "CurveCsv.h"
 #include "FloatErrors.h"
+#include "MovieFromStart.h"
 #include "NumberField.h"
 #include "OutputFile.h"
 #include "ParameterRow.h"
@@ -294,6 +295,8 @@ void TStudioWindow::BuildMenus() {
         QStringLiteral("SaveCurveAction"));
     movieAction_ = add(file, QStringLiteral("Record mo&vie..."), {},
                        &TStudioWindow::RecordMovieAsked, QStringLiteral("RecordMovieAction"));
+    add(file, QStringLiteral("Movie from the s&tart..."), {}, &TStudioWindow::MovieFromStartAsked,
+        QStringLiteral("MovieFromStartAction"));
     add(file, QStringLiteral("&Copy picture"), {QKeySequence::Copy}, &TStudioWindow::CopyPicture,
         QStringLiteral("CopyPictureAction"));
     add(file, QStringLiteral("Copy as co&mmand"), {QKeySequence(QStringLiteral("Ctrl+Shift+C"))},
@@ -525,6 +528,28 @@ void TStudioWindow::RecordMovieAsked() {
             "Recording every frame shown from now on; File > Stop the movie ends it"));
 }
 
+std::string TStudioWindow::SaveMovieFromStart(const QString& path) {
+    const std::string refusal = CommandRefusal();
+    if (!refusal.empty())
+        return "no run to grow again: " + refusal;
+    const TMovieFromStart movie = RecordMovieFromStart(
+        this, RunArguments(frame_->Setup, frame_->Step, Colours(), {"--gif", path}), threads_);
+    if (movie.Cancelled)
+        statusBar()->showMessage(QStringLiteral("The movie was cancelled; nothing was written"),
+                                 5000);
+    else if (movie.Error.empty())
+        statusBar()->showMessage(
+            QStringLiteral("Saved a movie of the run from its start to step %1").arg(frame_->Step),
+            5000);
+    return movie.Error;
+}
+
+void TStudioWindow::MovieFromStartAsked() {
+    AskAndDo(TFileDialog::Save, QStringLiteral("Movie from the start"),
+             QStringLiteral("frostbloom.gif"), QStringLiteral("GIF movies (*.gif)"),
+             [this](const QString& chosen) { return SaveMovieFromStart(chosen); });
+}
+
 QString TStudioWindow::AskAndDo(TFileDialog dialog, const QString& title, const QString& name,
                                 const QString& filter,
                                 const std::function<std::string(const QString&)>& work) {
@@ -614,7 +639,7 @@ std::optional<QString> TStudioWindow::Command() const {
         return std::nullopt;
     return ShellLine(
         QStringLiteral("frostbloom-run"),
-        RunArguments(frame_->Setup, frame_->Step, Colours(), QStringLiteral("frostbloom.png")));
+        RunArguments(frame_->Setup, frame_->Step, Colours(), {"--png", "frostbloom.png"}));
 }
 
 void TStudioWindow::SavePictureAsked() {

@@ -48,6 +48,9 @@ public:
     // the file in place; the error or "".
     std::string StartMovie(const QString& path);
     std::string FinishMovie();
+    // Grows the run shown again from its reset to its step and writes every tick's frame to a
+    // GIF at path, as frostbloom-run --gif does; the error or "" (also when cancelled).
+    std::string SaveMovieFromStart(const QString& path);
     // The command line that reproduces the picture shown, or nothing (with the reason in the
     // status bar) when none does.
     std::optional<QString> Command() const;
@@ -87,6 +90,7 @@ private:
     void SavePictureAsked();
     void SaveCurveAsked();
     void RecordMovieAsked();
+    void MovieFromStartAsked();
     enum class TFileDialog { Open, Save };
     // Asks for a file in a dialog titled title, then does work with it; work's error is shown in
     // a box of that title. The path when the work was done, empty when it was not.

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,12 +38,8 @@ TEST(StudioMovie, SingleStepsRecordTheRunnersMovie) {
         }
         ASSERT_EQ(window.FinishMovie(), "");
 
-        QStringList arguments =
-            RunArguments(window.Frame()->Setup, steps, window.Colours(), "unused.png");
-        const qsizetype png = arguments.indexOf("--png");
-        ASSERT_GE(png, 0);
-        arguments[png] = "--gif";
-        arguments[png + 1] = "runner.gif";
+        const QStringList arguments =
+            RunArguments(window.Frame()->Setup, steps, window.Colours(), {"--gif", "runner.gif"});
         ASSERT_EQ(RunShell(ShellLine(QStringLiteral("frostbloom-run"), arguments), folder.path()),
                   0);
         const QByteArray runner = FileBytes(folder.filePath("runner.gif"));
@@ -62,6 +59,37 @@ TEST(StudioMovie, NothingShownWritesNothing) {
     ASSERT_EQ(window.StartMovie(movie), "");
     EXPECT_NE(window.FinishMovie(), "");
     EXPECT_FALSE(QFile::exists(movie));
+}
+
+// A movie of the run from its start, asked for at the step shown, is the runner's --gif of the
+// same settings to that step, whatever frames the window showed or dropped meanwhile.
+TEST(StudioMovie, FromTheStartIsTheRunnersMovie) {
+    for (const char* colours : {"grey", "rings"}) {
+        SCOPED_TRACE(colours);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        TStudioWindow window(2);
+        auto* box = window.findChild<QComboBox*>("ColoursBox");
+        box->setCurrentIndex(box->findText(colours));
+        QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
+        window.findChild<QSpinBox*>("RunToBox")->setValue(40);
+        QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, 40); }));
+
+        const QString movie = folder.filePath("studio.gif");
+        ASSERT_EQ(window.SaveMovieFromStart(movie), "");
+        const QStringList arguments =
+            RunArguments(window.Frame()->Setup, 40, window.Colours(), {"--gif", "runner.gif"});
+        ASSERT_EQ(RunShell(ShellLine(QStringLiteral("frostbloom-run"), arguments), folder.path()),
+                  0);
+        const QByteArray runner = FileBytes(folder.filePath("runner.gif"));
+        ASSERT_FALSE(runner.isEmpty());
+        EXPECT_TRUE(FileBytes(movie) == runner);
+        // A refused path is the runner's refusal, and nothing is written.
+        const QString nowhere = folder.filePath("missing/studio.gif");
+        EXPECT_NE(window.SaveMovieFromStart(nowhere), "");
+        EXPECT_FALSE(QFile::exists(nowhere));
+    }
 }
 
 } // namespace

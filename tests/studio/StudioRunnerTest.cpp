@@ -62,7 +62,7 @@ TEST_P(StudioRunner, SavedPictureAndCommandAreTheRunners) {
     const TCrystalSetup setup = window.Frame()->Setup;
     // The runner told the same settings in its own words.
     const QStringList arguments =
-        RunArguments(setup, run.Steps, window.Colours(), folder.filePath("runner.png"));
+        RunArguments(setup, run.Steps, window.Colours(), {"--png", folder.filePath("runner.png")});
     ASSERT_EQ(RunShell(ShellLine(QStringLiteral("frostbloom-run"), arguments), folder.path()), 0);
     const QByteArray runner = FileBytes(folder.filePath("runner.png"));
     ASSERT_FALSE(runner.isEmpty());
