@@ -89,6 +89,25 @@ TEST(CommandLine, WhatMakesASweep) {
     EXPECT_EQ(shard.ShardCount, 3);
 }
 
+// Each colour map by its name; rings ask the run to note each cell's tick; others are refused
+// with the names that would do.
+TEST(CommandLine, ColoursByName) {
+    for (const TColourMap map : AllColourMaps) {
+        const TRunnerOptions options =
+            Parse({"--png", "p.png", "--colours", std::string(ColourMapName(map))});
+        EXPECT_EQ(options.Colours, map);
+        EXPECT_EQ(options.Setup().Rings, map == TColourMap::Rings);
+    }
+    try {
+        Parse({"--png", "p.png", "--colours", "sepia"});
+        FAIL() << "accepted --colours sepia";
+    } catch (const EUsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("colours"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("grey, ice, vapour, rings"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionWithItsDefault) {
     const std::string help = CommandLine::HelpText();
     for (const char* option :

@@ -180,43 +180,49 @@ TEST(ModelRunner, GravnerGriffeathPresetEndsAtTwoThirdsOfTheRadius) {
 
 namespace {
 
-// Asserts that ice is grey read through the ice palette, pixel for pixel.
-void ExpectIceOfGrey(const QImage& greyPicture, const QImage& icePicture) {
+// Asserts that a coloured picture is the grey one read through the palette, pixel for pixel.
+void ExpectPaletteOfGrey(const QImage& greyPicture, const QImage& colourPicture,
+                         const TPalette& palette) {
     const QImage grey = greyPicture.convertToFormat(QImage::Format_Grayscale8);
-    const QImage ice = icePicture.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(grey.size(), ice.size());
+    const QImage colours = colourPicture.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grey.size(), colours.size());
     for (int y = 0; y < grey.height(); ++y)
         for (int x = 0; x < grey.width(); ++x) {
-            const auto& [red, green, blue] = IcePalette[grey.constScanLine(y)[x]];
-            ASSERT_EQ(ice.pixel(x, y), qRgb(red, green, blue)) << x << "," << y;
+            const auto& [red, green, blue] = palette[grey.constScanLine(y)[x]];
+            ASSERT_EQ(colours.pixel(x, y), qRgb(red, green, blue)) << x << "," << y;
         }
 }
 
-// The ice picture and movie are the grey ones read through the palette, pixel for pixel and
-// frame by frame.
-TEST(ModelRunner, IceColoursReadTheGreyPictureThroughThePalette) {
+// The ice and vapour pictures and movies are the grey ones read through their palettes, pixel
+// for pixel and frame by frame.
+TEST(ModelRunner, ColoursReadTheGreyPictureThroughTheirPalette) {
     QTemporaryDir dir;
     const QStringList run{"--model", "gg", "--preset", "fig2br", "--radius", "10", "--every", "4"};
-    for (const char* colours : {"grey", "ice"}) {
+    for (const char* colours : {"grey", "ice", "vapour"}) {
         const TFinished finished = RunRunnerToEnd(
             run + QStringList{"--colours", colours, "--png", QString(colours) + ".png", "--gif",
                               QString(colours) + ".gif"},
             dir.path());
         ASSERT_EQ(finished.ExitCode, 0) << finished.Err.toStdString();
     }
-    ExpectIceOfGrey(QImage(dir.filePath("grey.png")), QImage(dir.filePath("ice.png")));
     const TDecodedGif grey = DecodeGif(Read(dir.filePath("grey.gif")));
-    const TDecodedGif ice = DecodeGif(Read(dir.filePath("ice.gif")));
-    ASSERT_TRUE(grey.Error.empty() && ice.Error.empty()) << grey.Error << ice.Error;
+    ASSERT_TRUE(grey.Error.empty()) << grey.Error;
     EXPECT_TRUE(grey.Grey);
-    EXPECT_FALSE(ice.Grey);
     ASSERT_GT(grey.Frames.size(), 2U);
-    ASSERT_EQ(grey.Frames.size(), ice.ColourFrames.size());
-    for (std::size_t frame = 0; frame < grey.Frames.size(); ++frame) {
-        SCOPED_TRACE(frame);
-        ExpectIceOfGrey(grey.Frames[frame], ice.ColourFrames[frame]);
+    for (const TColourMap map : {TColourMap::Ice, TColourMap::Vapour}) {
+        const QString name = QString::fromLatin1(ColourMapName(map));
+        SCOPED_TRACE(name.toStdString());
+        ExpectPaletteOfGrey(QImage(dir.filePath("grey.png")), QImage(dir.filePath(name + ".png")),
+                            PaletteOf(map));
+        const TDecodedGif coloured = DecodeGif(Read(dir.filePath(name + ".gif")));
+        ASSERT_TRUE(coloured.Error.empty()) << coloured.Error;
+        EXPECT_FALSE(coloured.Grey);
+        ASSERT_EQ(grey.Frames.size(), coloured.ColourFrames.size());
+        for (std::size_t frame = 0; frame < grey.Frames.size(); ++frame) {
+            SCOPED_TRACE(frame);
+            ExpectPaletteOfGrey(grey.Frames[frame], coloured.ColourFrames[frame], PaletteOf(map));
+        }
     }
-    ExpectIceOfGrey(QImage(dir.filePath("grey.png")), ice.ColourFrames.back());
 }
 
 } // namespace

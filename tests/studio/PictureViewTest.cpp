@@ -34,7 +34,7 @@ std::vector<int> InnerRuns(const QImage& image) {
 // drawing of half of it (which would give runs of two and four). The blocks of a lattice's
 // smallest picture keep their proportions: a block 2 x 1 is twice as wide.
 TEST(PictureView, CellsAreSharpOnTheScreensDevicePixels) {
-    ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
+    ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
     for (const int blockWidth : {1, 2}) {
         SCOPED_TRACE(blockWidth);
         QImage stripes(140 / blockWidth, 140, QImage::Format_Grayscale8);
@@ -54,3 +54,13 @@ TEST(PictureView, CellsAreSharpOnTheScreensDevicePixels) {
 }
 
 } // namespace
+
+// A screen of two device pixels to a point, for every test here.
+int main(int argc, char* argv[]) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
