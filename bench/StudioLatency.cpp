@@ -137,6 +137,13 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+void PrintSpread(const char* what, const std::vector<double>& ms) {
+    if (ms.empty())
+        return;
+    std::printf("%s: median %.1f ms, 90th percentile %.1f ms, max %.1f ms\n", what, Median(ms),
+                Percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -191,6 +198,7 @@ int main(int argc, char* argv[]) {
     std::uniform_int_distribution<int> pauseMs(100, 200);
     std::vector<double> sentToPainted;
     std::vector<double> reachedToPainted;
+    std::vector<double> sentToReached;
     int lost = 0;
     const std::int32_t firstStep = window.Frame()->Step;
     const TClock::time_point from = TClock::now();
@@ -212,8 +220,10 @@ int main(int argc, char* argv[]) {
             ++lost;
         } else {
             sentToPainted.push_back(MsBetween(sent, *watch.Painted()));
-            if (watch.Reached())
+            if (watch.Reached()) {
+                sentToReached.push_back(MsBetween(sent, *watch.Reached()));
                 reachedToPainted.push_back(MsBetween(*watch.Reached(), *watch.Painted()));
+            }
         }
         WaitFor([] { return false; }, pauseMs(random));
     }
@@ -226,16 +236,9 @@ int main(int argc, char* argv[]) {
                 qPrintable(QGuiApplication::platformName()));
     std::printf("keys sent: %d (plus and minus in turn), shown: %zu, lost: %d\n", keys,
                 sentToPainted.size(), lost);
-    if (!sentToPainted.empty())
-        std::printf("xdotool started -> repaint ended: median %.1f ms, 90th percentile %.1f ms, "
-                    "max %.1f ms\n",
-                    Median(sentToPainted), Percentile(sentToPainted, 0.9),
-                    *std::max_element(sentToPainted.begin(), sentToPainted.end()));
-    if (!reachedToPainted.empty())
-        std::printf("key event received -> repaint ended: median %.1f ms, 90th percentile %.1f "
-                    "ms, max %.1f ms\n",
-                    Median(reachedToPainted), Percentile(reachedToPainted, 0.9),
-                    *std::max_element(reachedToPainted.begin(), reachedToPainted.end()));
+    PrintSpread("xdotool started -> repaint ended", sentToPainted);
+    PrintSpread("of which xdotool started -> key event received", sentToReached);
+    PrintSpread("and key event received -> repaint ended", reachedToPainted);
     std::printf("each, xdotool started -> repaint ended (ms):");
     for (const double ms : sentToPainted)
         std::printf(" %.1f", ms);

@@ -73,12 +73,15 @@ int main(int argc, char* argv[]) {
     QElapsedTimer growing;
     qint64 startedAt = 0;
     int result = 3;
+    bool done = false;
     TFrameWatch watch([&] {
         const auto& frame = window.Frame();
-        if (!frame || frame->Setup.Cols != Side)
+        // Checks queued before the quit still come.
+        if (done || !frame || frame->Setup.Cols != Side)
             return;
         if (!frame->Error.empty()) {
             std::fprintf(stderr, "studio_tick_rate: the run stopped: %s\n", frame->Error.c_str());
+            done = true;
             application.exit(1);
         } else if (!growing.isValid() && frame->Step == 0) {
             startedAt = sinceStart.nsecsElapsed();
@@ -92,6 +95,7 @@ int main(int argc, char* argv[]) {
                         static_cast<double>(startedAt) / 1e9, frame->Step, frame->Count, seconds,
                         frame->Step / seconds);
             result = frame->Step == steps ? 0 : 1;
+            done = true;
             application.quit();
         }
     });
