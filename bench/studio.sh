@@ -8,7 +8,8 @@
 #    of the studio over ticks/s of the runner) taken pair by pair, over whole processes and over
 #    the studio's own run (its start-up left out; the runner's, about 20 ms, left in).
 #   bench/studio.sh [BUILD] [RUNS]    BUILD defaults to build/default, RUNS to 5
-# Environment: THREADS (2), STEPS (600), KEYS (40). The load average is printed before and after.
+# Environment: THREADS (2), STEPS (600), KEYS (40). The load average is printed before and after
+# each part, with the share of the cores that others keep busy over one second while it waits.
 set -euo pipefail
 if [[ ${1:-} == -h || ${1:-} == --help ]]; then
     sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
@@ -53,6 +54,15 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$folder
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+busy() { # the share of all cores busy over the next second, while this script waits
+    local a b
+    read -r -a a < <(head -n 1 /proc/stat)
+    sleep 1
+    read -r -a b < <(head -n 1 /proc/stat)
+    awk -v i="$((b[4] + b[5] - a[4] - a[5]))" \
+        -v t="$((b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + b[7] + b[8] - a[1] - a[2] - a[3] - a[4] - a[5] - a[6] - a[7] - a[8]))" \
+        'BEGIN {printf "%.0f%%\n", t > 0 ? 100 * (1 - i / t) : 0}'
+}
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 seconds() { # runs "$@" with its output in $folder/last, prints its wall seconds
     local start=$EPOCHREALTIME
@@ -60,10 +70,10 @@ seconds() { # runs "$@" with its output in $folder/last, prints its wall seconds
     awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.4f\n", b - a}'
 }
 
-echo "display $display, $threads threads, load average $(load)"
+echo "display $display, $threads threads, load average $(load), cores busy $(busy)"
 echo "== key to repaint: $latency $threads $keys"
 "$latency" "$threads" "$keys" 2>"$folder/errors" || { cat "$folder/errors" >&2; exit 1; }
-echo "load average $(load)"
+echo "load average $(load), cores busy $(busy)"
 
 echo "== ticks/s over $steps steps, $runs pairs"
 runnerCommand=("$runner" --cols 1001 --rows 1001 --precision double --threads "$threads"
@@ -94,4 +104,4 @@ awk -v sw="$(med "${studioWhole[@]}")" -v so="$(med "${studioOwn[@]}")" -v rw="$
     printf "medians: studio %.3f s whole (%.1f ticks/s), %.1f ticks/s in its run; runner %.3f s whole (%.1f ticks/s); count %s\n", sw, n / sw, so, rw, n / rw, c
     printf "ratio studio/runner (ticks/s, median of pairs): whole processes %.3f, the studio'\''s run %.3f\n", wr, orat
 }'
-echo "load average $(load)"
+echo "load average $(load), cores busy $(busy)"
