@@ -61,7 +61,7 @@ busy() { # the share of all cores busy over the next second, while this script w
     read -r -a b < <(head -n 1 /proc/stat)
     awk -v i="$((b[4] + b[5] - a[4] - a[5]))" \
         -v t="$((b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + b[7] + b[8] - a[1] - a[2] - a[3] - a[4] - a[5] - a[6] - a[7] - a[8]))" \
-        'BEGIN {printf "%.0f%%\n", t > 0 ? 100 * (1 - i / t) : 0}'
+        'BEGIN {printf "%.0f%%\n", (t > 0) ? 100 * (1 - i / t) : 0}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 seconds() { # runs "$@" with its output in $folder/last, prints its wall seconds
