@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 
 // The studio's ticks per second at 1001 x 1001 in binary64, as fast as it goes, shown: from the
 // click that starts the growth to the frame of step S, after which the program quits, so that
@@ -25,6 +26,16 @@
 namespace {
 
 constexpr int Side = 1001;
+
+// CPU seconds of the calling thread, or of the whole process.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Calls check after every queued call the window takes: the engine hands each frame over so,
 // and the frame of step S is forced out, so none is missed.
@@ -72,6 +83,8 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer growing;
     qint64 startedAt = 0;
+    double windowCpuFrom = 0;
+    double processCpuFrom = 0;
     int result = 3;
     bool done = false;
     TFrameWatch watch([&] {
@@ -86,6 +99,8 @@ int main(int argc, char* argv[]) {
         } else if (!growing.isValid() && frame->Step == 0) {
             startedAt = sinceStart.nsecsElapsed();
             growing.start();
+            windowCpuFrom = CpuSeconds(RUSAGE_THREAD);
+            processCpuFrom = CpuSeconds(RUSAGE_SELF);
             runTo->click();
         } else if (growing.isValid() && frame->Step >= steps && !frame->Running) {
             const double seconds = static_cast<double>(growing.nsecsElapsed()) / 1e9;
@@ -94,6 +109,10 @@ int main(int argc, char* argv[]) {
                         Side, Side, threads, qPrintable(QGuiApplication::platformName()),
                         static_cast<double>(startedAt) / 1e9, frame->Step, frame->Count, seconds,
                         frame->Step / seconds);
+            // Where the cores went meanwhile: the window's thread takes them from the ticks.
+            std::printf("CPU meanwhile: %.3f s in all, %.3f s of it on the window's thread\n",
+                        CpuSeconds(RUSAGE_SELF) - processCpuFrom,
+                        CpuSeconds(RUSAGE_THREAD) - windowCpuFrom);
             result = frame->Step == steps ? 0 : 1;
             done = true;
             application.quit();

@@ -87,16 +87,17 @@ for ((i = 0; i < runs; ++i)); do
     for side in $((i % 2)) $((1 - i % 2)); do
         if ((side == 0)); then
             studioWhole+=("$(seconds "$tickRate" "$threads" "$steps")")
-            line=$(cat "$folder/last")
+            line=$(head -n 1 "$folder/last")
             [[ $line == *"(count $count)"* ]] || { echo "studio: $line; the runner's count is $count" >&2; exit 1; }
             studioOwn+=("$(sed -E 's/.* ([0-9.]+) ticks\/s$/\1/' <<<"$line")")
+            cpu=$(sed -n 2p "$folder/last" | sed -E 's/.*: ([0-9.]+) s in all, ([0-9.]+) s .*/window thread \2 of \1 CPU s/')
         else
             runnerWhole+=("$(seconds "${runnerCommand[@]}")")
         fi
     done
     wholeRatios+=("$(awk -v s="${studioWhole[i]}" -v r="${runnerWhole[i]}" 'BEGIN {print r / s}')")
     ownRatios+=("$(awk -v t="${studioOwn[i]}" -v r="${runnerWhole[i]}" -v n="$steps" 'BEGIN {print t / (n / r)}')")
-    echo "pair $((i + 1)): studio ${studioWhole[i]} s whole, ${studioOwn[i]} ticks/s in its run; runner ${runnerWhole[i]} s; load $(load)"
+    echo "pair $((i + 1)): studio ${studioWhole[i]} s whole, ${studioOwn[i]} ticks/s in its run; $cpu; runner ${runnerWhole[i]} s; load $(load)"
 done
 med() { printf '%s\n' "$@" | median; }
 awk -v sw="$(med "${studioWhole[@]}")" -v so="$(med "${studioOwn[@]}")" -v rw="$(med "${runnerWhole[@]}")" \
