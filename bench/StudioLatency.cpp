@@ -27,7 +27,9 @@
 // 1001 x 1001 crystal grows in binary64 as fast as it goes.
 //   studio_latency [threads] [keys]     (2 and 40 by default), on the X server named by DISPLAY
 // The keys are "plus" and "minus" in turn, the zoom keys of the picture, sent by
-// `xdotool key --window`; no window manager is needed.
+// `xdotool key --window`; no window manager is needed. Each key is timed from just before
+// xdotool starts, so the figure holds xdotool's own start and its trip through the X server too;
+// the two parts, before and after the key reaches the window, are printed apart.
 
 namespace {
 
@@ -56,25 +58,23 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// Watches one key on its way: when it reached the application, and when the first paint of the
-// picture that shows its zoom ended. The paint is timed by delivering it from the filter itself:
-// the view's own event() runs inside this call, within the same paint context the repaint
-// manager set up, so the time taken after it returns is the end of the repaint that shows the
-// key; returning true then keeps the view from painting twice. The X server's flush that
+// Watches one key on its way: when Qt delivered it to the window's widgets, and when the first
+// paint of the picture that shows its zoom ended. The paint is timed by delivering it from the
+// filter itself: the view's own event() runs inside this call, within the same paint context the
+// repaint manager set up, so the time taken after it returns is the end of the repaint that shows
+// the key; returning true then keeps the view from painting twice. The X server's flush that
 // follows is not in it.
 class TKeyToPaint : public QObject {
 public:
     explicit TKeyToPaint(TPictureView* view) : view_(view) {}
 
-    void Arm(TClock::time_point sent) {
-        sent_ = sent;
+    void Arm() {
         zoomBefore_ = view_->Zoom();
         reached_.reset();
         painted_.reset();
         armed_ = true;
     }
     bool Done() const { return painted_.has_value(); }
-    TClock::time_point Sent() const { return sent_; }
     const std::optional<TClock::time_point>& Reached() const { return reached_; }
     const std::optional<TClock::time_point>& Painted() const { return painted_; }
 
@@ -97,7 +97,6 @@ private:
     TPictureView* view_;
     bool armed_ = false;
     double zoomBefore_ = 0;
-    TClock::time_point sent_;
     std::optional<TClock::time_point> reached_;
     std::optional<TClock::time_point> painted_;
 };
@@ -205,7 +204,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < keys; ++i) {
         const char* key = i % 2 == 0 ? "plus" : "minus";
         const TClock::time_point sent = TClock::now();
-        watch.Arm(sent);
+        watch.Arm();
         const pid_t xdotool = SendKey(windowId, key);
         if (xdotool < 0) {
             std::fputs("studio_latency: cannot start xdotool\n", stderr);
