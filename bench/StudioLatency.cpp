@@ -185,7 +185,7 @@ int main(int argc, char* argv[]) {
     }
     play->click();
     WaitFor([] { return false; }, GrowthMs);
-    if (!window.Frame() || !window.Frame()->Running) {
+    if (!WaitFor([&] { return window.Frame()->Running && window.Frame()->Step > 0; }, 20000)) {
         std::fputs("studio_latency: the run is not growing\n", stderr);
         return 1;
     }

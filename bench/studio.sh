@@ -64,10 +64,12 @@ busy() { # the share of all cores busy over the next second, while this script w
         'BEGIN {printf "%.0f%%\n", (t > 0) ? 100 * (1 - i / t) : 0}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-seconds() { # runs "$@" with its output in $folder/last, prints its wall seconds
-    local start=$EPOCHREALTIME
-    "$@" >"$folder/last" 2>"$folder/errors" || { cat "$folder/last" "$folder/errors" >&2; return 1; }
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.4f\n", b - a}'
+timed() { # runs "$@" with its output in $folder/last; sets wall and cpu to its seconds
+    local TIMEFORMAT='%R %U %S' user system
+    { time "$@" >"$folder/last" 2>"$folder/errors"; } 2>"$folder/time" ||
+        { cat "$folder/last" "$folder/errors" >&2; exit 1; }
+    read -r wall user system <"$folder/time"
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN {printf "%.3f\n", u + s}')
 }
 
 echo "display $display, $threads threads, load average $(load), cores busy $(busy)"
@@ -86,18 +88,22 @@ studioWhole=() runnerWhole=() studioOwn=() wholeRatios=() ownRatios=()
 for ((i = 0; i < runs; ++i)); do
     for side in $((i % 2)) $((1 - i % 2)); do
         if ((side == 0)); then
-            studioWhole+=("$(seconds "$tickRate" "$threads" "$steps")")
+            timed "$tickRate" "$threads" "$steps"
+            studioWhole+=("$wall")
+            studioCpu=$cpu
             line=$(head -n 1 "$folder/last")
             [[ $line == *"(count $count)"* ]] || { echo "studio: $line; the runner's count is $count" >&2; exit 1; }
             studioOwn+=("$(sed -E 's/.* ([0-9.]+) ticks\/s$/\1/' <<<"$line")")
-            cpu=$(sed -n 2p "$folder/last" | sed -E 's/.*: ([0-9.]+) s in all, ([0-9.]+) s .*/window thread \2 of \1 CPU s/')
+            windowCpu=$(sed -n 2p "$folder/last" | sed -E 's/.*: ([0-9.]+) s in all, ([0-9.]+) s .*/\2 of \1 CPU s in its run on the window thread/')
         else
-            runnerWhole+=("$(seconds "${runnerCommand[@]}")")
+            timed "${runnerCommand[@]}"
+            runnerWhole+=("$wall")
+            runnerCpu=$cpu
         fi
     done
     wholeRatios+=("$(awk -v s="${studioWhole[i]}" -v r="${runnerWhole[i]}" 'BEGIN {print r / s}')")
     ownRatios+=("$(awk -v t="${studioOwn[i]}" -v r="${runnerWhole[i]}" -v n="$steps" 'BEGIN {print t / (n / r)}')")
-    echo "pair $((i + 1)): studio ${studioWhole[i]} s whole, ${studioOwn[i]} ticks/s in its run; $cpu; runner ${runnerWhole[i]} s; load $(load)"
+    echo "pair $((i + 1)): studio ${studioWhole[i]} s whole ($studioCpu CPU s), ${studioOwn[i]} ticks/s in its run ($windowCpu); runner ${runnerWhole[i]} s ($runnerCpu CPU s); load $(load)"
 done
 med() { printf '%s\n' "$@" | median; }
 awk -v sw="$(med "${studioWhole[@]}")" -v so="$(med "${studioOwn[@]}")" -v rw="$(med "${runnerWhole[@]}")" \
