@@ -270,7 +270,9 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
     if (!forced) {
         // Frames while growing: once the window took the last one, at most at the screen's rate,
         // and no more often than keeps painting under a twentieth of the time.
-        if (!frameTaken_ || now - lastPaint_ < FrameInterval || now - lastPaint_ < 19 * paintCost_)
+        const bool flatOut = speed_ == 0 || target_ > step_;
+        const auto interval = flatOut ? FlatOutFrameInterval : FrameInterval;
+        if (!frameTaken_ || now - lastPaint_ < interval || now - lastPaint_ < 19 * paintCost_)
             return;
     }
     TStudioFrame frame;

@@ -51,11 +51,14 @@ struct TCurvePart {
 
 // Grows a crystal on a thread of its own, so that the window's thread never waits for a tick.
 // The window sends commands and takes the newest frame; frames are painted at most every
-// FrameInterval and for no more than a twentieth of the thread's time, so that painting slows
-// the ticks by a few percent at most: frames are dropped, ticks never.
+// FrameInterval (FlatOutFrameInterval while growing as fast as it goes) and for no more than a
+// twentieth of the thread's time, so that painting slows the ticks by a few percent at most:
+// frames are dropped, ticks never.
 class TGrowthEngine {
 public:
     static constexpr std::chrono::milliseconds FrameInterval{16};
+    // While it grows as fast as it goes, where the window's thread and the ticks share the cores.
+    static constexpr std::chrono::milliseconds FlatOutFrameInterval{33};
 
     // frameReady is called on the engine's thread after a frame was published.
     explicit TGrowthEngine(std::function<void()> frameReady);

@@ -453,10 +453,20 @@ void TStudioWindow::ShowFrame() {
     TCurvePart curve = engine_.TakeCurve();
     if (curve.Restarted) {
         curve_.clear();
+        charted_ = 0;
         chart_->Clear();
     }
     curve_.insert(curve_.end(), curve.Points.begin(), curve.Points.end());
-    chart_->Append(curve.Points);
+    // Drawing the chart's line costs the window's thread more than the picture does, and that
+    // thread shares the cores with the ticks: while growing, the chart takes its points a few
+    // times a second; a run that stopped shows all of them at once.
+    const bool growing = frame ? frame->Running : frame_ && frame_->Running;
+    if (charted_ < curve_.size() &&
+        (!growing || !chartClock_.isValid() || chartClock_.elapsed() >= ChartInterval.count())) {
+        chart_->Append({curve_.begin() + static_cast<std::ptrdiff_t>(charted_), curve_.end()});
+        charted_ = curve_.size();
+        chartClock_.start();
+    }
     if (!frame)
         return;
     frame_ = std::move(frame);

@@ -5,9 +5,11 @@
 #include "GrowthEngine.h"
 #include "MovieRecorder.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +110,10 @@ private:
     int threads_;
     std::optional<TStudioFrame> frame_;
     std::vector<std::pair<std::int32_t, std::int32_t>> curve_;
+    // The points of curve_ that the chart holds, and when it last took some.
+    static constexpr std::chrono::milliseconds ChartInterval{250};
+    std::size_t charted_ = 0;
+    QElapsedTimer chartClock_;
     TMovieRecorder movie_;
     QAction* movieAction_ = nullptr;
 
