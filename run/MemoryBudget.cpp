@@ -241,12 +241,10 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
                    Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
     const bool withPicture = !options.PngPath.empty() || !options.GifPath.empty();
+    // The crystal (with its rings when they are painted) and the canvas it is drawn into.
     const TBytes run =
-        options.Model != TModelKind::Frostbloom
-            ? Add(CrystalMemoryNeed(options.Setup()),
-                  withPicture ? PictureBytes(options.Lattice, options.Cols, options.Rows) : 0)
-            : RunBytes(options.Cols, options.Rows, withPicture, options.Lattice, options.Threads,
-                       options.Precision);
+        Add(CrystalMemoryNeed(options.Setup()),
+            withPicture ? PictureBytes(options.Lattice, options.Cols, options.Rows) : 0);
     return Add(Add(TBytes(ProcessBytes), run), MovieBytes(options));
 }
 

@@ -98,6 +98,11 @@ TEST(CommandLine, ColoursByName) {
         EXPECT_EQ(options.Colours, map);
         EXPECT_EQ(options.Setup().Rings, map == TColourMap::Rings);
     }
+    // The rings' ticks are counted in what the run needs.
+    const TArguments run{"--cols", "501", "--rows", "501", "--png", "p.png", "--colours"};
+    EXPECT_EQ(*MemoryBudget::Need(Parse(run + TArguments{"rings"})) -
+                  *MemoryBudget::Need(Parse(run + TArguments{"grey"})),
+              5u * 501 * 501);
     try {
         Parse({"--png", "p.png", "--colours", "sepia"});
         FAIL() << "accepted --colours sepia";
