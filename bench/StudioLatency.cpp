@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -66,7 +67,9 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 // follows is not in it.
 class TKeyToPaint : public QObject {
 public:
-    explicit TKeyToPaint(TPictureView* view) : view_(view) {}
+    // stepShown: the step of the picture the view holds.
+    TKeyToPaint(TPictureView* view, std::function<std::int32_t()> stepShown)
+        : view_(view), stepShown_(std::move(stepShown)) {}
 
     void Arm() {
         zoomBefore_ = view_->Zoom();
@@ -77,11 +80,16 @@ public:
     bool Done() const { return painted_.has_value(); }
     const std::optional<TClock::time_point>& Reached() const { return reached_; }
     const std::optional<TClock::time_point>& Painted() const { return painted_; }
+    // Paints of a new step of the growth, and the longest time between two of them.
+    int Frames() const { return frames_; }
+    double LongestFrameGapMs() const { return longestGapMs_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == view_ && type == QEvent::Paint)
+            NoteFrame();
         if (!armed_)
             return false;
-        const QEvent::Type type = event->type();
         if (!reached_ && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress ||
                           type == QEvent::Shortcut))
             reached_ = TClock::now();
@@ -94,11 +102,28 @@ public:
     }
 
 private:
+    void NoteFrame() {
+        const std::int32_t step = stepShown_();
+        if (step == lastStep_)
+            return;
+        const TClock::time_point now = TClock::now();
+        if (frames_ > 0)
+            longestGapMs_ = std::max(longestGapMs_, MsBetween(lastFrame_, now));
+        ++frames_;
+        lastStep_ = step;
+        lastFrame_ = now;
+    }
+
     TPictureView* view_;
+    std::function<std::int32_t()> stepShown_;
     bool armed_ = false;
     double zoomBefore_ = 0;
     std::optional<TClock::time_point> reached_;
     std::optional<TClock::time_point> painted_;
+    int frames_ = 0;
+    std::int32_t lastStep_ = -1;
+    TClock::time_point lastFrame_;
+    double longestGapMs_ = 0;
 };
 
 // Starts `xdotool key --window id key` without waiting for it; its process id, or -1.
@@ -190,7 +215,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    TKeyToPaint watch(view);
+    TKeyToPaint watch(view, [&window] { return window.Frame()->Step; });
     application.installEventFilter(&watch);
     const QByteArray windowId = QByteArray::number(window.winId());
     std::mt19937 random(20261216);
@@ -242,7 +267,9 @@ int main(int argc, char* argv[]) {
     for (const double ms : sentToPainted)
         std::printf(" %.1f", ms);
     std::printf("\n");
-    std::printf("meanwhile: steps %d to %d in %.2f s, %.1f ticks/s\n", firstStep, firstStep + steps,
-                seconds, steps / seconds);
+    std::printf("meanwhile: steps %d to %d in %.2f s, %.1f ticks/s; %d frames of the growth "
+                "painted, at most %.0f ms apart\n",
+                firstStep, firstStep + steps, seconds, steps / seconds, watch.Frames(),
+                watch.LongestFrameGapMs());
     return lost == 0 ? 0 : 1;
 }
