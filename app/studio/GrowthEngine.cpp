@@ -3,6 +3,7 @@
 #include "Crystal.h"
 #include "FloatErrors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -272,7 +273,9 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
         // and no more often than keeps painting under a twentieth of the time.
         const bool flatOut = speed_ == 0 || target_ > step_;
         const auto interval = flatOut ? FlatOutFrameInterval : FrameInterval;
-        if (!frameTaken_ || now - lastPaint_ < interval || now - lastPaint_ < 19 * paintCost_)
+        const auto paintGap =
+            std::min<std::chrono::steady_clock::duration>(19 * paintCost_, LongestFrameGap);
+        if (!frameTaken_ || now - lastPaint_ < interval || now - lastPaint_ < paintGap)
             return;
     }
     TStudioFrame frame;
@@ -294,18 +297,20 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
         // The smallest picture: a sixteenth (square) or a fourteenth (hex) of the runner's pixels
         // to paint and to hand over; the view draws it in the runner's proportions.
         const TPictureGeometry cells = CellGeometryOf(crystal_->Lattice());
-        frame.Cells =
-            QImage(static_cast<int>(cells.Width(crystal_->Cols(), crystal_->Rows())),
-                   static_cast<int>(cells.Height(crystal_->Rows())), QImage::Format_Grayscale8);
-        if (!frame.Cells.isNull())
-            crystal_->Paint(cells, frame.Cells.bits(), frame.Cells.bytesPerLine());
+        QImage& buffer =
+            FreeBuffer(QSize(static_cast<int>(cells.Width(crystal_->Cols(), crystal_->Rows())),
+                             static_cast<int>(cells.Height(crystal_->Rows()))));
+        if (!buffer.isNull())
+            crystal_->Paint(cells, buffer.bits(), buffer.bytesPerLine());
+        frame.Cells = buffer;
         frame.Rings = crystal_->ShowsRings();
         frame.Lattice = crystal_->Lattice();
     }
     const auto painted = std::chrono::steady_clock::now();
     lock.lock();
     lastPaint_ = painted;
-    paintCost_ = painted - now;
+    // Smoothed, so that one paint that waited for a core does not hold the next ones back.
+    paintCost_ = (3 * paintCost_ + (painted - now)) / 4;
     frame_ = std::move(frame);
     frameTaken_ = false;
     lock.unlock();
@@ -332,4 +337,16 @@ QImage RunnerPicture(const TStudioFrame& frame) {
                         static_cast<std::size_t>(picture.width()));
     }
     return picture;
+}
+
+QImage& TGrowthEngine::FreeBuffer(QSize size) {
+    // A buffer no frame holds any more is painted again in place: fresh memory costs a page
+    // fault for every page at its first paint.
+    for (QImage& buffer : buffers_)
+        if (buffer.size() == size && buffer.isDetached())
+            return buffer;
+    QImage& buffer = buffers_[nextBuffer_];
+    nextBuffer_ = (nextBuffer_ + 1) % buffers_.size();
+    buffer = QImage(size, QImage::Format_Grayscale8);
+    return buffer;
 }

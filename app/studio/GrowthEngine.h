@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
     static constexpr std::chrono::milliseconds FrameInterval{16};
     // While it grows as fast as it goes, where the window's thread and the ticks share the cores.
     static constexpr std::chrono::milliseconds FlatOutFrameInterval{33};
+    // However long a paint takes, frames come at least this often.
+    static constexpr std::chrono::milliseconds LongestFrameGap{250};
 
     // frameReady is called on the engine's thread after a frame was published.
     explicit TGrowthEngine(std::function<void()> frameReady);
@@ -91,6 +94,8 @@ private:
     bool HasWork() const;
     void Build(std::unique_lock<std::mutex>& lock);
     void ApplyRings(std::unique_lock<std::mutex>& lock);
+    // A picture of that size that no frame holds, for the engine's thread to paint into.
+    QImage& FreeBuffer(QSize size);
     void TickOnce(std::unique_lock<std::mutex>& lock);
     void Publish(std::unique_lock<std::mutex>& lock, bool forced);
     std::string SupplyText();
@@ -123,6 +128,9 @@ private:
     double cellTicksPerSecond_ = 0;
     std::chrono::steady_clock::time_point lastPaint_;
     std::chrono::steady_clock::duration paintCost_{};
+    // Pictures painted for frames: the window holds one, the engine's next frame another.
+    std::array<QImage, 3> buffers_;
+    std::size_t nextBuffer_ = 0;
 
     std::mutex supplyMutex_;
     std::string supply_;
