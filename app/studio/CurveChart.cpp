@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -11,6 +12,11 @@ TCurveChart::TCurveChart(QWidget* parent)
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->addSeries(series_);
+    // A line one pixel wide is drawn without the stroker, which joins every segment of a wider
+    // one with trigonometry at each repaint.
+    QPen pen = series_->pen();
+    pen.setWidth(1);
+    series_->setPen(pen);
     axisX_->setTitleText(QStringLiteral("step"));
     axisY_->setTitleText(QStringLiteral("frozen cells"));
     axisX_->setLabelFormat(QStringLiteral("%.0f"));
@@ -39,22 +45,24 @@ void TCurveChart::Clear() {
 void TCurveChart::Append(const std::vector<std::pair<std::int32_t, std::int32_t>>& points) {
     if (points.empty())
         return;
-    QList<QPointF> kept;
+    // The series redraws its whole line for every point it is given one by one, and once for a
+    // list that replaces them all.
+    QList<QPointF> kept = series_->points();
     for (const auto& [step, count] : points) {
         highest_ = std::max(highest_, count);
         lastStep_ = step;
         if (step % stride_ == 0)
             kept.push_back(QPointF(step, count));
     }
-    series_->append(kept);
-    if (series_->count() > MostPoints) {
+    if (kept.size() > MostPoints) {
         stride_ *= 2;
         QList<QPointF> thinned;
-        for (const QPointF& point : series_->points())
+        for (const QPointF& point : kept)
             if (static_cast<std::int64_t>(point.x()) % stride_ == 0)
                 thinned.push_back(point);
-        series_->replace(thinned);
+        kept = std::move(thinned);
     }
+    series_->replace(kept);
     axisX_->setRange(0, std::max(10, lastStep_));
     axisY_->setRange(0, std::max(10, highest_));
     axisX_->applyNiceNumbers();
