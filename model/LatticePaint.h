@@ -19,7 +19,8 @@ std::uint8_t* PaintBlockLine(std::uint8_t* block, const Grey* grey, std::int32_t
 // low 8 bits of its grey, odd rows shifted, the strips that the shift leaves black. greys holds one
 // value per cell in sweep order. forRows(paintRows) runs paintRows(chunk, firstRow, endRow) over
 // all rows, on worker threads where the caller has them; small pictures are painted on the
-// calling thread, since waking workers costs more than they save below about a million pixels.
+// calling thread, since waking workers costs more than they save below about a quarter of a
+// million pixels.
 template <class Grey, class ForRows>
 void PaintGreyBlocks(const TPictureGeometry& geometry, std::int32_t cols, std::int32_t rows,
                      const Grey* greys, std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
@@ -49,7 +50,7 @@ void PaintGreyBlocks(const TPictureGeometry& geometry, std::int32_t cols, std::i
                 std::memcpy(line + row * bytesPerLine, line, width);
         }
     };
-    if (static_cast<std::int64_t>(width) * geometry.Height(rows) < (std::int64_t{1} << 20))
+    if (static_cast<std::int64_t>(width) * geometry.Height(rows) < (std::int64_t{1} << 18))
         paintRows(0, 0, rows);
     else
         forRows(paintRows);

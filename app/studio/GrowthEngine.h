@@ -59,7 +59,7 @@ class TGrowthEngine {
 public:
     static constexpr std::chrono::milliseconds FrameInterval{16};
     // While it grows as fast as it goes, where the window's thread and the ticks share the cores.
-    static constexpr std::chrono::milliseconds FlatOutFrameInterval{33};
+    static constexpr std::chrono::milliseconds FlatOutFrameInterval{40};
     // However long a paint takes, frames come at least this often.
     static constexpr std::chrono::milliseconds LongestFrameGap{250};
 
