@@ -1,11 +1,11 @@
 #include "PictureView.h"
+#include "StudioLargeRun.h"
 #include "StudioWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -36,7 +36,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr int Side = 1001;
+constexpr int Side = LargeRunSide;
 constexpr int GrowthMs = 2000;
 // A key that shows nothing by then is counted as lost.
 constexpr int LostAfterMs = 5000;
@@ -182,13 +182,7 @@ int main(int argc, char* argv[]) {
     const int keys = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
 
     TStudioWindow window(threads);
-    QJsonObject settings = window.Settings();
-    settings["model"] = "frostbloom";
-    settings["cols"] = Side;
-    settings["rows"] = Side;
-    settings["precision"] = "double";
-    settings["speed"] = 0;
-    window.ApplySettings(settings);
+    ChooseLargeRun(window);
     window.show();
     window.activateWindow();
     auto* view = window.findChild<TPictureView*>();

@@ -1,9 +1,9 @@
+#include "StudioLargeRun.h"
 #include "StudioWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int Side = 1001;
+constexpr int Side = LargeRunSide;
 
 // CPU seconds of the calling thread, or of the whole process.
 double CpuSeconds(int who) {
@@ -71,13 +71,7 @@ int main(int argc, char* argv[]) {
         std::fputs("studio_tick_rate: the studio has no \"Run to\" field or button\n", stderr);
         return 1;
     }
-    QJsonObject settings = window.Settings();
-    settings["model"] = "frostbloom";
-    settings["cols"] = Side;
-    settings["rows"] = Side;
-    settings["precision"] = "double";
-    settings["speed"] = 0;
-    window.ApplySettings(settings);
+    ChooseLargeRun(window);
     runToBox->setValue(steps);
     window.show();
 
