@@ -38,7 +38,11 @@ void PaintGreyBlocks(const TPictureGeometry& geometry, std::int32_t cols, std::i
             const Grey* grey = greys + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
             std::memset(line, 0, shift);
             std::uint8_t* block = line + shift;
-            if (blockWidth == 4)
+            if (blockWidth == 1)
+                block = PaintBlockLine<1>(block, grey, cols);
+            else if (blockWidth == 2)
+                block = PaintBlockLine<2>(block, grey, cols);
+            else if (blockWidth == 4)
                 block = PaintBlockLine<4>(block, grey, cols);
             else if (blockWidth == 8)
                 block = PaintBlockLine<8>(block, grey, cols);
