@@ -303,7 +303,6 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
         if (!buffer.isNull())
             crystal_->Paint(cells, buffer.bits(), buffer.bytesPerLine());
         frame.Cells = buffer;
-        frame.Rings = crystal_->ShowsRings();
         frame.Lattice = crystal_->Lattice();
     }
     const auto painted = std::chrono::steady_clock::now();

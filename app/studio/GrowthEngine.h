@@ -25,15 +25,15 @@ struct TStudioFrame {
     // the runner's PNG holds it but for each level's block (BlocksOf); RunnerPicture enlarges it.
     QImage Cells;
     TLatticeKind Lattice = TLatticeKind::Square;
-    // The levels are growth rings (TCrystal::ShowRings), and they were recorded since the reset.
-    bool Rings = false;
+    // Whether the growth rings that Setup.Rings shows were recorded since the reset.
     bool RingsFromReset = false;
     bool Running = false;
     bool Ended = false;
     // Why the run stopped, when a tick or the reset failed.
     std::string Error;
     double CellTicksPerSecond = 0;
-    // The setup the run started from, and whether every tick so far read the supply it names.
+    // The setup the run started from, but for Rings, which tells whether the picture shows
+    // growth rings now; and whether every tick so far read the supply it names.
     TCrystalSetup Setup;
     bool OneSupply = true;
     // Counts every reset, so that the window knows a frame of a new run.

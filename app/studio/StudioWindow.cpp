@@ -638,7 +638,7 @@ std::string TStudioWindow::CommandRefusal() const {
     if (!frame_->OneSupply)
         return "the supply changed during this run, and the runner grows with one supply. Reset "
                "to grow with one.";
-    if (Colours() == TColourMap::Rings && !(frame_->Rings && frame_->RingsFromReset))
+    if (Colours() == TColourMap::Rings && !(frame_->Setup.Rings && frame_->RingsFromReset))
         return "the rings were switched on after the run's first tick, and the runner records "
                "them from its start. Reset to record them from the start.";
     return {};

@@ -98,14 +98,14 @@ TEST(StudioRings, SwitchedOnDuringARunGiveNoCommandUntilTheReset) {
     ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, 20); }));
     auto* colours = window.findChild<QComboBox*>("ColoursBox");
     colours->setCurrentIndex(colours->findText("rings"));
-    ASSERT_TRUE(WaitUntil([&] { return window.Frame()->Rings; }));
+    ASSERT_TRUE(WaitUntil([&] { return window.Frame()->Setup.Rings; }));
     EXPECT_FALSE(window.Command());
     EXPECT_NE(window.CommandRefusal().find("rings were switched on"), std::string::npos);
     const std::uint64_t run = window.Frame()->Run;
     QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] {
-        return window.Frame()->Run != run && GrownTo(window, 20) && window.Frame()->Rings;
+        return window.Frame()->Run != run && GrownTo(window, 20) && window.Frame()->Setup.Rings;
     }));
     EXPECT_TRUE(window.Command());
 }
