@@ -317,10 +317,11 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
     lock.lock();
 }
 
-QImage RunnerPicture(const TStudioFrame& frame) {
+QImage RunnerPicture(const TStudioFrame& frame, int scale) {
     if (frame.Cells.isNull())
         return {};
-    const TBlockSize blocks = BlocksOf(frame.Lattice);
+    const TBlockSize cellBlocks = BlocksOf(frame.Lattice);
+    const TBlockSize blocks{cellBlocks.Width * scale, cellBlocks.Height * scale};
     QImage picture(frame.Cells.width() * blocks.Width, frame.Cells.height() * blocks.Height,
                    QImage::Format_Grayscale8);
     if (picture.isNull())

@@ -40,8 +40,9 @@ struct TStudioFrame {
     std::uint64_t Run = 0;
 };
 
-// The frame's picture as the runner writes it: each level of Cells a block of BlocksOf pixels.
-QImage RunnerPicture(const TStudioFrame& frame);
+// The frame's picture as the runner writes it: each level of Cells a block of BlocksOf pixels;
+// with scale, each pixel of that a square of scale x scale. Null when there is no memory for it.
+QImage RunnerPicture(const TStudioFrame& frame, int scale = 1);
 
 // The growth curve since the window last took it: the (step, count) pairs and whether a reset
 // came before them.

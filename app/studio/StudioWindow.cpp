@@ -9,6 +9,7 @@
 #include "ParameterRow.h"
 #include "PictureColours.h"
 #include "PictureView.h"
+#include "PngFile.h"
 #include "QtPng.h"
 #include "RunCommand.h"
 
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
@@ -291,11 +293,13 @@ void TStudioWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&Save picture..."), {QKeySequence::Save},
         &TStudioWindow::SavePictureAsked, QStringLiteral("SavePictureAction"));
+    add(file, QStringLiteral("Save picture at a scal&e..."), {},
+        &TStudioWindow::SaveScaledPictureAsked, QStringLiteral("SaveScaledPictureAction"));
     add(file, QStringLiteral("Save c&urve CSV..."), {}, &TStudioWindow::SaveCurveAsked,
         QStringLiteral("SaveCurveAction"));
     movieAction_ = add(file, QStringLiteral("Record mo&vie..."), {},
                        &TStudioWindow::RecordMovieAsked, QStringLiteral("RecordMovieAction"));
-    add(file, QStringLiteral("Movie from the s&tart..."), {}, &TStudioWindow::MovieFromStartAsked,
+    add(file, QStringLiteral("Movie from the st&art..."), {}, &TStudioWindow::MovieFromStartAsked,
         QStringLiteral("MovieFromStartAction"));
     add(file, QStringLiteral("&Copy picture"), {QKeySequence::Copy}, &TStudioWindow::CopyPicture,
         QStringLiteral("CopyPictureAction"));
@@ -602,12 +606,25 @@ void TStudioWindow::ApplyColours() {
     engine_.SetRings(Colours() == TColourMap::Rings);
 }
 
-std::string TStudioWindow::SavePicture(const QString& path) const {
+std::string TStudioWindow::SavePicture(const QString& path, int scale) const {
     if (!frame_ || frame_->Cells.isNull())
         return "there is no picture yet";
+    if (scale < 1 || scale > MostPictureScale)
+        return "the scale " + std::to_string(scale) + " is not between 1 and " +
+               std::to_string(MostPictureScale);
+    const TBlockSize blocks = BlocksOf(frame_->Lattice);
+    const std::int64_t width = std::int64_t{frame_->Cells.width()} * blocks.Width * scale;
+    const std::int64_t height = std::int64_t{frame_->Cells.height()} * blocks.Height * scale;
+    if (width > MostPngSide || height > MostPngSide)
+        return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is more than a PNG of " + std::to_string(MostPngSide) +
+               " pixels a side holds";
+    const QImage picture = RunnerPicture(*frame_, scale);
+    if (picture.isNull())
+        return "not enough memory for a picture of " + std::to_string(width) + " x " +
+               std::to_string(height) + " pixels";
     TOutputFile file(QFile::encodeName(path).toStdString());
-    if (!file.Open() || !WritePng(file, PictureInColours(RunnerPicture(*frame_), Colours())) ||
-        !file.Commit()) {
+    if (!file.Open() || !WritePng(file, PictureInColours(picture, Colours())) || !file.Commit()) {
         file.Cancel();
         return file.Error();
     }
@@ -660,6 +677,27 @@ void TStudioWindow::SavePictureAsked() {
     if (!path.isEmpty())
         statusBar()->showMessage(
             QStringLiteral("Saved the picture of step %1 to %2").arg(frame_->Step).arg(path), 5000);
+}
+
+void TStudioWindow::SaveScaledPictureAsked() {
+    bool chosen = false;
+    const int scale = QInputDialog::getInt(
+        this, QStringLiteral("Save picture at a scale"),
+        QStringLiteral(
+            "Each pixel of the runner's picture as a square of this many pixels a side:"),
+        2, 1, MostPictureScale, 1, &chosen);
+    if (!chosen)
+        return;
+    const QString path = AskAndDo(
+        TFileDialog::Save, QStringLiteral("Save picture at a scale"),
+        QStringLiteral("frostbloom-x%1.png").arg(scale), QStringLiteral("PNG pictures (*.png)"),
+        [this, scale](const QString& chosenPath) { return SavePicture(chosenPath, scale); });
+    if (!path.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Saved the picture of step %1 at %2 x to %3")
+                                     .arg(frame_->Step)
+                                     .arg(scale)
+                                     .arg(path),
+                                 5000);
 }
 
 void TStudioWindow::SaveCurveAsked() {

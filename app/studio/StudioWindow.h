@@ -43,8 +43,10 @@ public:
     const std::optional<TStudioFrame>& Frame() const { return frame_; }
     TColourMap Colours() const;
 
-    // Writes the picture shown, in the chosen colours, as the runner writes it; the error or "".
-    std::string SavePicture(const QString& path) const;
+    // Writes the picture shown, in the chosen colours, as the runner writes it, or with each of
+    // its pixels a square of scale x scale (1 to MostPictureScale); the error or "".
+    static constexpr int MostPictureScale = 8;
+    std::string SavePicture(const QString& path, int scale = 1) const;
     std::string SaveCurve(const QString& path) const;
     // Records the frames shown from now on into a GIF at path, or ends the recording and puts
     // the file in place; the error or "".
@@ -90,6 +92,7 @@ private:
     void UpdatePending();
     void ApplyColours();
     void SavePictureAsked();
+    void SaveScaledPictureAsked();
     void SaveCurveAsked();
     void RecordMovieAsked();
     void MovieFromStartAsked();

@@ -89,6 +89,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TStudioRun{"reiter", 1, 1, "beta 0.4, gamma 0.001", {{"radius", "30"}}, 3, 150},
                     TStudioRun{"gravner-griffeath", 1, 0, "fig2br", {{"radius", "30"}}, 3, 150}));
 
+// A picture saved at a scale is the runner's with each pixel a square of that side, in the same
+// colours; a scale out of range is refused, writing nothing.
+TEST(StudioPicture, SavedAtAScaleEnlargesTheRunnersPixels) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TStudioWindow window(2);
+    auto* colours = window.findChild<QComboBox*>("ColoursBox");
+    colours->setCurrentIndex(colours->findText("ice"));
+    window.findChild<QComboBox*>("LatticeBox")->setCurrentIndex(1);
+    window.findChild<QSpinBox*>("RunToBox")->setValue(30);
+    QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, 30); }));
+    ASSERT_EQ(window.SavePicture(folder.filePath("x1.png")), "");
+    ASSERT_EQ(window.SavePicture(folder.filePath("x3.png"), 3), "");
+    const QImage one(folder.filePath("x1.png"));
+    const QImage three(folder.filePath("x3.png"));
+    ASSERT_EQ(three.size(), one.size() * 3);
+    for (int y = 0; y < three.height(); ++y)
+        for (int x = 0; x < three.width(); ++x)
+            ASSERT_EQ(three.pixel(x, y), one.pixel(x / 3, y / 3)) << x << ", " << y;
+    for (const int scale : {0, TStudioWindow::MostPictureScale + 1}) {
+        const QString path = folder.filePath(QStringLiteral("x%1.png").arg(scale));
+        EXPECT_NE(window.SavePicture(path, scale), "");
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
 // Rings switched on after the first tick miss the cells before it, which the runner's would
 // hold: no command is offered, and the window says why.
 TEST(StudioRings, SwitchedOnDuringARunGiveNoCommandUntilTheReset) {
