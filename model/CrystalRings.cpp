@@ -45,9 +45,8 @@ std::uint64_t RingsMemoryNeed(const TCrystalSetup& setup) {
         return 0;
     std::uint64_t cells = static_cast<std::uint64_t>(setup.Cols) * setup.Rows;
     if (setup.Model != TModelKind::Frostbloom) {
-        const TReiterDisc disc(setup.Model == TModelKind::Reiter
-                                   ? StrToIntField(setup.Values.at(3).Text)
-                                   : StrToIntField(setup.Values.at(8).Text));
+        const TReiterDisc disc(
+            StrToIntField(setup.Values.at(*ParameterIndex(setup.Model, "radius")).Text));
         cells = static_cast<std::uint64_t>(disc.Cols()) * disc.Rows();
     }
     // The ticks, and the levels of a picture while it is painted.

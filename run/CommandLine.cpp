@@ -566,8 +566,12 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
     if (parser.IsSet(set.Colours.Name)) {
         const std::string map = parser.Value(set.Colours.Name);
         const std::optional<TColourMap> colours = ColourMapFromName(map);
-        if (!colours)
-            Refuse(set.Colours, Quoted(map) + " is none of grey, ice, vapour, rings");
+        if (!colours) {
+            std::string names;
+            for (const TColourMap known : AllColourMaps)
+                names += (names.empty() ? "" : ", ") + std::string(ColourMapName(known));
+            Refuse(set.Colours, Quoted(map) + " is none of " + names);
+        }
         if (sweep)
             Refuse(set.Colours, "only for the picture and movie of a single run (--png, --gif)");
         options.Colours = *colours;
