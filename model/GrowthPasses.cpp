@@ -55,14 +55,17 @@ void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t first
         // The receptive cells' vapour stays as their bound part: the largest exponent among them,
         // and the first positive one, where the supply is read.
         const Real* vapour = &vapour_[Index(0, y)];
+        // Without a branch per cell, so that the loop runs on vectors.
+        std::uint16_t rowMax = 0;
         for (std::int32_t x = 0; x < cols_; ++x) {
-            if (!receptive[x])
-                continue;
-            const TBitsOf<Real> bits(vapour[x]);
-            maxBoundExponent = std::max(maxBoundExponent, bits.Exponent());
-            if (firstQualifying == None && bits.IsPositive())
-                firstQualifying = Index(x, y);
+            const auto keep = static_cast<std::uint16_t>(-static_cast<int>(receptive[x] != 0));
+            const std::uint16_t exponent = TBitsOf<Real>(vapour[x]).Exponent() & keep;
+            rowMax = exponent > rowMax ? exponent : rowMax;
         }
+        maxBoundExponent = std::max(maxBoundExponent, rowMax);
+        for (std::int32_t x = 0; firstQualifying == None && x < cols_; ++x)
+            if (receptive[x] != 0 && TBitsOf<Real>(vapour[x]).IsPositive())
+                firstQualifying = Index(x, y);
     }
     report.FirstQualifying = firstQualifying;
     report.MaxBoundExponent = maxBoundExponent;

@@ -164,17 +164,41 @@ template <const TNeighbourhood& Hood, std::size_t Parity, std::size_t... K>
     return (s[offsets[K].Dy + 1][column[offsets[K].Dx + 1]] | ...);
 }
 
+// 1 when the cell is frozen or a neighbour is; bitwise, so that no cell branches.
+template <const TNeighbourhood& Hood, std::size_t Parity>
+[[gnu::always_inline]] inline std::uint8_t ReceptiveAt(const std::uint8_t* const (&s)[3],
+                                                       const std::int32_t (&column)[3]) {
+    const bool anyNeighbour =
+        AnyNeighbourSet<Hood, Parity>(s, column, std::make_index_sequence<Hood.Count>{}) != 0;
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(anyNeighbour) |
+                                     static_cast<std::uint8_t>(s[1][column[1]] == 1));
+}
+
 template <const TNeighbourhood& Hood, std::size_t Parity>
 std::uint8_t ClassifyRow(const std::uint8_t* const (&s)[3], std::uint8_t* receptive,
                          std::int32_t cols) {
+    // The row pointers are copied first: a store through receptive could otherwise change them.
+    const std::uint8_t* const rows[3] = {s[0], s[1], s[2]};
+    std::uint8_t* __restrict out = receptive;
     std::uint8_t any = 0;
-    for (std::int32_t x = 0; x < cols; ++x) {
-        const std::int32_t column[3] = {x == 0 ? cols - 1 : x - 1, x, x == cols - 1 ? 0 : x + 1};
-        const bool isReceptive =
-            AnyNeighbourSet<Hood, Parity>(s, column, std::make_index_sequence<Hood.Count>{}) != 0 ||
-            s[1][x] == 1;
-        receptive[x] = isReceptive ? 1 : 0;
-        any |= receptive[x];
+    const auto wrapped = [&](std::int32_t x) {
+        out[x] = ReceptiveAt<Hood, Parity>(
+            rows, {x == 0 ? cols - 1 : x - 1, x, x == cols - 1 ? 0 : x + 1});
+        any |= out[x];
+    };
+    if (cols < 3) {
+        for (std::int32_t x = 0; x < cols; ++x)
+            wrapped(x);
+        return any;
+    }
+    // Between the two wrapping ends every neighbour is at a fixed offset, which the compiler
+    // turns into byte vectors.
+    wrapped(0);
+    wrapped(cols - 1);
+    for (std::int32_t x = 1; x < cols - 1; ++x) {
+        const std::uint8_t value = ReceptiveAt<Hood, Parity>(rows, {x - 1, x, x + 1});
+        out[x] = value;
+        any |= value;
     }
     return any;
 }

@@ -258,6 +258,9 @@ TYPED_TEST(DescribedDifferential, EveryVectorWidthEqualsTheReferenceStep) {
         shapes.emplace_back(cols, 6);
     for (const int cols : {3, 8, 9})
         shapes.emplace_back(cols, 2);
+    // Where the classification's byte vectors (16 and 8 lanes) change path.
+    for (const int cols : {18, 25, 33, 34})
+        shapes.emplace_back(cols, 6);
     shapes.emplace_back(300, 4);
     std::mt19937 random(77);
     for (const TLatticeKind kind : {TLatticeKind::Square, TLatticeKind::Hex})
