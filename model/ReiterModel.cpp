@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -108,6 +109,7 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
     farOverflows_ = !IsHoldable(farIce ? ReceptiveValue(p_.Beta, p_.Gamma, farDiffused)
                                        : NonReceptiveValue(farDiffused));
 
+    largest_ = std::max(Real{1}, p_.Beta);
     CountIce();
 }
 
@@ -139,6 +141,9 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
         }
     }
     std::copy(values.begin(), values.end(), values_[current_].begin());
+    largest_ = 0;
+    for (const Real value : values)
+        largest_ = std::max(largest_, std::fabs(value));
     std::transform(values.begin(), values.end(), ice_[current_].begin(),
                    [](Real s) -> std::uint8_t { return IsIce(s) ? 1 : 0; });
     CountIce();
@@ -186,7 +191,7 @@ void TReiterModel<Real>::SplitRow(std::int32_t y) {
 
 template <class Real>
 template <bool Keep, std::size_t Parity>
-bool TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int32_t end,
+Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int32_t end,
                                    std::int32_t& ice) {
     const Real* u = free_.data();
     const Real* const rows[3] = {u + At(0, y - 1), u + At(0, y), u + At(0, y + 1)};
@@ -200,6 +205,7 @@ bool TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
         return ReiterGrowSpanDouble(Parity, rows[0], rows[1], rows[2], s, receptive, next, nextIce,
                                     halfAlpha, gamma, first, end, ice);
     int holdable = 1;
+    Real largest = 0;
     for (std::int32_t x = first; x < end; ++x) {
         Real sum = Neighbour<Parity, 0>(rows, x);
         sum = sum + Neighbour<Parity, 1>(rows, x);
@@ -213,6 +219,7 @@ bool TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
         const Real value = receptive[x] != 0 ? grown : NonReceptiveValue(diffused);
         // x - x is 0 exactly when x is finite.
         holdable &= value - value == Real{0} ? 1 : 0; // NOLINT(misc-redundant-expression)
+        largest = std::max(largest, std::fabs(value));
         if constexpr (Keep) {
             next[x] = value;
             const std::uint8_t isIce = IsIce(value) ? 1 : 0;
@@ -220,20 +227,26 @@ bool TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
             ice += isIce;
         }
     }
-    return holdable != 0;
+    return holdable != 0 ? largest : std::numeric_limits<Real>::infinity();
 }
 
 template <class Real>
 template <std::size_t Parity>
-void TReiterModel<Real>::GrowRow(std::int32_t y, TReport& report) {
+void TReiterModel<Real>::GrowRow(std::int32_t y, bool ringMayOverflow, TReport& report) {
     const TRowSpans& span = spans_[y];
     std::int32_t ice = 0;
     const std::int32_t discFirst = std::clamp(span.Disc.First, span.Growth.First, span.Growth.End);
     const std::int32_t discEnd = std::clamp(span.Disc.End, discFirst, span.Growth.End);
+    const Real largest = GrowCells<true, Parity>(y, discFirst, discEnd, ice);
+    bool holdable = largest <= std::numeric_limits<Real>::max();
+    report.Largest = std::max(report.Largest, holdable ? largest : Real{0});
     // The cells around the disc only count for whether they overflow: step 5 puts them back.
-    bool holdable = GrowCells<false, Parity>(y, span.Growth.First, discFirst, ice);
-    holdable = GrowCells<true, Parity>(y, discFirst, discEnd, ice) && holdable;
-    holdable = GrowCells<false, Parity>(y, discEnd, span.Growth.End, ice) && holdable;
+    if (ringMayOverflow) {
+        const Real before = GrowCells<false, Parity>(y, span.Growth.First, discFirst, ice);
+        const Real after = GrowCells<false, Parity>(y, discEnd, span.Growth.End, ice);
+        holdable = holdable && before <= std::numeric_limits<Real>::max() &&
+                   after <= std::numeric_limits<Real>::max();
+    }
     report.Overflow = report.Overflow || !holdable;
     report.Ice += ice;
     // Rim cells: the disc's cells outside its inner span.
@@ -253,6 +266,11 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
     if (farOverflows_)
         throw EOverflow();
     const int count = ChunkCount();
+    // Below a sixteenth of the largest number, no sum of six values nor any new value built from
+    // them can overflow: the ring around the disc, whose values are thrown away, then needs no
+    // computing at all.
+    constexpr Real bound = std::numeric_limits<Real>::max() / 16;
+    const bool ringMayOverflow = !(largest_ < bound && p_.Gamma < bound);
     workers_.Hold([&] {
         workers_.Run(count, [&](int chunk) {
             const auto [first, end] = ChunkRows(chunk);
@@ -264,7 +282,8 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
             report = {};
             const auto [first, end] = ChunkRows(chunk);
             for (std::int32_t y = first; y < end; ++y)
-                (y & 1) != 0 ? GrowRow<1>(y, report) : GrowRow<0>(y, report);
+                (y & 1) != 0 ? GrowRow<1>(y, ringMayOverflow, report)
+                             : GrowRow<0>(y, ringMayOverflow, report);
         });
     });
     TReport total;
@@ -273,10 +292,12 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
         total.Ice += report.Ice;
         total.Rim = total.Rim || report.Rim;
         total.Overflow = total.Overflow || report.Overflow;
+        total.Largest = std::max(total.Largest, report.Largest);
     }
     if (total.Overflow)
         throw EOverflow();
     current_ = 1 - current_;
+    largest_ = std::max(total.Largest, p_.Beta);
     iceCount_ = total.Ice;
     reachedRim_ = total.Rim;
     return iceCount_;

@@ -89,6 +89,7 @@ private:
         std::int32_t Ice = 0;
         bool Rim = false;
         bool Overflow = false;
+        Real Largest = 0; // the largest magnitude among the disc's new values
     };
     // Each lattice's slot (TLatticeBlock).
     enum : unsigned { Values0Slot, Values1Slot, Ice0Slot, Ice1Slot, FreeSlot, ReceptiveSlot };
@@ -103,9 +104,10 @@ private:
     // The ice count and the rim test of the current ice mask.
     void CountIce();
     template <std::size_t Parity> void SplitRow(std::int32_t y);
-    template <std::size_t Parity> void GrowRow(std::int32_t y, TReport& report);
+    template <std::size_t Parity> void GrowRow(std::int32_t y, bool ringMayOverflow, TReport& report);
+    // The largest magnitude among the new values, infinite when one is not finite.
     template <bool Keep, std::size_t Parity>
-    bool GrowCells(std::int32_t y, std::int32_t first, std::int32_t end, std::int32_t& ice);
+    Real GrowCells(std::int32_t y, std::int32_t first, std::int32_t end, std::int32_t& ice);
 
     TReiterParameters<Real> p_;
     TReiterDisc disc_;
@@ -125,6 +127,8 @@ private:
     // The far cells, more than two cells from the disc, all compute the same value each tick,
     // thrown away at its end: whether it overflows is known from the start.
     bool farOverflows_ = false;
+    // The largest magnitude among the current values: bounds what the next tick can reach.
+    Real largest_ = 0;
     std::int32_t iceCount_ = 0;
     bool reachedRim_ = false;
 };

@@ -161,12 +161,12 @@ ReiterSplit(const std::uint8_t* const (&ice)[3], const double* __restrict s, dou
 }
 
 template <std::size_t Parity>
-[[gnu::always_inline]] inline bool
+[[gnu::always_inline]] inline double
 ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
            const std::uint8_t* __restrict receptive, double* __restrict next,
            std::uint8_t* __restrict nextIce, double halfAlpha, double gamma, std::int32_t first,
            std::int32_t end, std::int32_t& ice) {
-    unsigned holdable = 1;
+    std::uint64_t most = 0;
     std::int32_t count = 0;
     for (std::int32_t x = first; x < end; ++x) {
         double sum = HexNeighbour<Parity>(rows, 0, x);
@@ -178,14 +178,15 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
         const double diffused = DiffusedValue(rows[1][x], sum, halfAlpha);
         const double grown = ReceptiveValue(s[x], gamma, diffused);
         const double value = receptive[x] != 0 ? grown : NonReceptiveValue(diffused);
-        holdable &= std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
+        // As bits, so that a NaN stays larger than every number.
+        most = std::max(most, MagnitudeBits(value));
         next[x] = value;
         const std::uint8_t isIce = IsIce(value) ? 1 : 0;
         nextIce[x] = isIce;
         count += isIce;
     }
     ice += count;
-    return holdable != 0;
+    return std::bit_cast<double>(most);
 }
 
 FROSTBLOOM_CLONES void ReiterSplitEven(const std::uint8_t* const (&ice)[3], const double* s,
@@ -198,13 +199,13 @@ FROSTBLOOM_CLONES void ReiterSplitOdd(const std::uint8_t* const (&ice)[3], const
                                       std::int32_t end) {
     ReiterSplit<1>(ice, s, u, receptive, first, end);
 }
-FROSTBLOOM_CLONES bool ReiterGrowEven(const double* const (&rows)[3], const double* s,
+FROSTBLOOM_CLONES double ReiterGrowEven(const double* const (&rows)[3], const double* s,
                                       const std::uint8_t* receptive, double* next,
                                       std::uint8_t* nextIce, double halfAlpha, double gamma,
                                       std::int32_t first, std::int32_t end, std::int32_t& ice) {
     return ReiterGrow<0>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice);
 }
-FROSTBLOOM_CLONES bool ReiterGrowOdd(const double* const (&rows)[3], const double* s,
+FROSTBLOOM_CLONES double ReiterGrowOdd(const double* const (&rows)[3], const double* s,
                                      const std::uint8_t* receptive, double* next,
                                      std::uint8_t* nextIce, double halfAlpha, double gamma,
                                      std::int32_t first, std::int32_t end, std::int32_t& ice) {
@@ -224,7 +225,7 @@ void ReiterSplitSpanDouble(std::int32_t parity, const std::uint8_t* iceUp,
         ReiterSplitOdd(ice, s, u, receptive, first, end);
 }
 
-bool ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
+double ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
                           const double* down, const double* s, const std::uint8_t* receptive,
                           double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
                           std::int32_t first, std::int32_t end, std::int32_t& ice) {
