@@ -2,6 +2,7 @@
 
 #include "FloatErrors.h"
 #include "LatticeGeometry.h"
+#include "RealBits.h"
 #include "VectorRows.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ std::optional<std::uint64_t> TReiterModel<Real>::MemoryNeed(std::int32_t radius,
         total += TLatticeBlock::Footprint(cells * size, slot);
     // One report per chunk: at most one chunk per row.
     const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
-    return total + disc.Rows() * sizeof(TRowSpans) + chunks * sizeof(TReport);
+    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 1) +
+           chunks * sizeof(TReport);
 }
 
 template <class Real>
@@ -110,7 +112,21 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
                                        : NonReceptiveValue(farDiffused));
 
     largest_ = std::max(Real{1}, p_.Beta);
+    rowResults_.resize(static_cast<std::size_t>(Rows()));
+    changed_.assign(static_cast<std::size_t>(Rows()), 0);
+    MarkAllChanged();
     CountIce();
+}
+
+template <class Real> void TReiterModel<Real>::MarkAllChanged() {
+    std::fill(changed_.begin() + firstRow_, changed_.begin() + endRow_, 1);
+}
+
+template <class Real> bool TReiterModel<Real>::ChangedNear(std::int32_t y, std::int32_t reach) const {
+    const std::int32_t first = std::max(y - reach, 0);
+    const std::int32_t end = std::min(y + reach + 1, Rows());
+    return std::any_of(changed_.begin() + first, changed_.begin() + end,
+                       [](std::uint8_t changed) { return changed != 0; });
 }
 
 template <class Real> void TReiterModel<Real>::CountIce() {
@@ -144,6 +160,7 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
     largest_ = 0;
     for (const Real value : values)
         largest_ = std::max(largest_, std::fabs(value));
+    MarkAllChanged();
     std::transform(values.begin(), values.end(), ice_[current_].begin(),
                    [](Real s) -> std::uint8_t { return IsIce(s) ? 1 : 0; });
     CountIce();
@@ -192,7 +209,7 @@ void TReiterModel<Real>::SplitRow(std::int32_t y) {
 template <class Real>
 template <bool Keep, std::size_t Parity>
 Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int32_t end,
-                                   std::int32_t& ice) {
+                                   std::int32_t& ice, bool& changed) {
     const Real* u = free_.data();
     const Real* const rows[3] = {u + At(0, y - 1), u + At(0, y), u + At(0, y + 1)};
     const Real* s = values_[current_].data() + At(0, y);
@@ -203,7 +220,7 @@ Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
     const Real gamma = p_.Gamma;
     if constexpr (std::is_same_v<Real, double> && Keep)
         return ReiterGrowSpanDouble(Parity, rows[0], rows[1], rows[2], s, receptive, next, nextIce,
-                                    halfAlpha, gamma, first, end, ice);
+                                    halfAlpha, gamma, first, end, ice, changed);
     int holdable = 1;
     Real largest = 0;
     for (std::int32_t x = first; x < end; ++x) {
@@ -221,6 +238,7 @@ Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
         holdable &= value - value == Real{0} ? 1 : 0; // NOLINT(misc-redundant-expression)
         largest = std::max(largest, std::fabs(value));
         if constexpr (Keep) {
+            changed = changed || !(TRealBits<Real>(value) == TRealBits<Real>(s[x]));
             next[x] = value;
             const std::uint8_t isIce = IsIce(value) ? 1 : 0;
             nextIce[x] = isIce;
@@ -232,23 +250,24 @@ Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int3
 
 template <class Real>
 template <std::size_t Parity>
-void TReiterModel<Real>::GrowRow(std::int32_t y, bool ringMayOverflow, TReport& report) {
+bool TReiterModel<Real>::GrowRow(std::int32_t y, bool ringMayOverflow, TRowResult& result) {
     const TRowSpans& span = spans_[y];
     std::int32_t ice = 0;
+    bool changed = false;
     const std::int32_t discFirst = std::clamp(span.Disc.First, span.Growth.First, span.Growth.End);
     const std::int32_t discEnd = std::clamp(span.Disc.End, discFirst, span.Growth.End);
-    const Real largest = GrowCells<true, Parity>(y, discFirst, discEnd, ice);
+    const Real largest = GrowCells<true, Parity>(y, discFirst, discEnd, ice, changed);
     bool holdable = largest <= std::numeric_limits<Real>::max();
-    report.Largest = std::max(report.Largest, holdable ? largest : Real{0});
     // The cells around the disc only count for whether they overflow: step 5 puts them back.
     if (ringMayOverflow) {
-        const Real before = GrowCells<false, Parity>(y, span.Growth.First, discFirst, ice);
-        const Real after = GrowCells<false, Parity>(y, discEnd, span.Growth.End, ice);
+        const Real before = GrowCells<false, Parity>(y, span.Growth.First, discFirst, ice, changed);
+        const Real after = GrowCells<false, Parity>(y, discEnd, span.Growth.End, ice, changed);
         holdable = holdable && before <= std::numeric_limits<Real>::max() &&
                    after <= std::numeric_limits<Real>::max();
     }
-    report.Overflow = report.Overflow || !holdable;
-    report.Ice += ice;
+    result.Ice = ice;
+    result.Largest = holdable ? largest : Real{0};
+    result.Changed = changed;
     // Rim cells: the disc's cells outside its inner span.
     const std::uint8_t* nextIce = ice_[1 - current_].data() + At(0, y);
     const std::int32_t insideFirst = std::clamp(span.Inside.First, discFirst, discEnd);
@@ -257,9 +276,9 @@ void TReiterModel<Real>::GrowRow(std::int32_t y, bool ringMayOverflow, TReport& 
     const auto anyIce = [&](std::int32_t from, std::int32_t to) {
         return std::any_of(nextIce + from, nextIce + to, [](std::uint8_t i) { return i != 0; });
     };
-    report.Rim =
-        report.Rim || (noInside ? anyIce(discFirst, discEnd)
-                                : anyIce(discFirst, insideFirst) || anyIce(insideEnd, discEnd));
+    result.Rim = noInside ? anyIce(discFirst, discEnd)
+                          : anyIce(discFirst, insideFirst) || anyIce(insideEnd, discEnd);
+    return holdable;
 }
 
 template <class Real> std::int32_t TReiterModel<Real>::Tick() {
@@ -275,15 +294,28 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
         workers_.Run(count, [&](int chunk) {
             const auto [first, end] = ChunkRows(chunk);
             for (std::int32_t y = first; y < end; ++y)
-                (y & 1) != 0 ? SplitRow<1>(y) : SplitRow<0>(y);
+                if (ChangedNear(y, 1))
+                    (y & 1) != 0 ? SplitRow<1>(y) : SplitRow<0>(y);
         });
         workers_.Run(count, [&](int chunk) {
             TReport& report = reports_[static_cast<std::size_t>(chunk)];
             report = {};
             const auto [first, end] = ChunkRows(chunk);
-            for (std::int32_t y = first; y < end; ++y)
-                (y & 1) != 0 ? GrowRow<1>(y, ringMayOverflow, report)
-                             : GrowRow<0>(y, ringMayOverflow, report);
+            for (std::int32_t y = first; y < end; ++y) {
+                TRowResult& result = rowResults_[static_cast<std::size_t>(y)];
+                // A row none of whose cells can see a change of the last tick keeps its values,
+                // which the other lattice already holds from the tick before.
+                if (ChangedNear(y, 2)) {
+                    const bool holdable = (y & 1) != 0 ? GrowRow<1>(y, ringMayOverflow, result)
+                                                       : GrowRow<0>(y, ringMayOverflow, result);
+                    report.Overflow = report.Overflow || !holdable;
+                } else {
+                    result.Changed = false;
+                }
+                report.Ice += result.Ice;
+                report.Rim = report.Rim || result.Rim;
+                report.Largest = std::max(report.Largest, result.Largest);
+            }
         });
     });
     TReport total;
@@ -294,9 +326,14 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
         total.Overflow = total.Overflow || report.Overflow;
         total.Largest = std::max(total.Largest, report.Largest);
     }
-    if (total.Overflow)
+    if (total.Overflow) {
+        // The rows' findings now hold the failed tick's: the next tick computes every row again.
+        MarkAllChanged();
         throw EOverflow();
+    }
     current_ = 1 - current_;
+    for (std::int32_t y = firstRow_; y < endRow_; ++y)
+        changed_[static_cast<std::size_t>(y)] = rowResults_[static_cast<std::size_t>(y)].Changed;
     largest_ = std::max(total.Largest, p_.Beta);
     iceCount_ = total.Ice;
     reachedRim_ = total.Rim;

@@ -91,6 +91,13 @@ private:
         bool Overflow = false;
         Real Largest = 0; // the largest magnitude among the disc's new values
     };
+    // What the growth pass found in one row, kept for the ticks that leave the row as it was.
+    struct TRowResult {
+        std::int32_t Ice = 0;
+        bool Rim = false;
+        bool Changed = false; // some value's bits changed
+        Real Largest = 0;
+    };
     // Each lattice's slot (TLatticeBlock).
     enum : unsigned { Values0Slot, Values1Slot, Ice0Slot, Ice1Slot, FreeSlot, ReceptiveSlot };
 
@@ -104,10 +111,16 @@ private:
     // The ice count and the rim test of the current ice mask.
     void CountIce();
     template <std::size_t Parity> void SplitRow(std::int32_t y);
-    template <std::size_t Parity> void GrowRow(std::int32_t y, bool ringMayOverflow, TReport& report);
+    // Whether a row within reach of y changed in the last tick.
+    bool ChangedNear(std::int32_t y, std::int32_t reach) const;
+    void MarkAllChanged();
+    // Returns whether every new value of the row, the ring around the disc included, is finite.
+    template <std::size_t Parity>
+    bool GrowRow(std::int32_t y, bool ringMayOverflow, TRowResult& result);
     // The largest magnitude among the new values, infinite when one is not finite.
     template <bool Keep, std::size_t Parity>
-    Real GrowCells(std::int32_t y, std::int32_t first, std::int32_t end, std::int32_t& ice);
+    Real GrowCells(std::int32_t y, std::int32_t first, std::int32_t end, std::int32_t& ice,
+                   bool& changed);
 
     TReiterParameters<Real> p_;
     TReiterDisc disc_;
@@ -124,6 +137,11 @@ private:
     std::int32_t firstRow_ = 0; // rows with a non-empty growth span
     std::int32_t endRow_ = 0;
     std::vector<TReport> reports_;
+    std::vector<TRowResult> rowResults_;
+    // Per row, whether the last tick changed it. A cell's new value depends on the cells within
+    // two of it (the ice around its neighbours), so a row with no change within two rows keeps
+    // its values for one more tick.
+    std::vector<std::uint8_t> changed_;
     // The far cells, more than two cells from the disc, all compute the same value each tick,
     // thrown away at its end: whether it overflows is known from the start.
     bool farOverflows_ = false;

@@ -165,8 +165,9 @@ template <std::size_t Parity>
 ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
            const std::uint8_t* __restrict receptive, double* __restrict next,
            std::uint8_t* __restrict nextIce, double halfAlpha, double gamma, std::int32_t first,
-           std::int32_t end, std::int32_t& ice) {
+           std::int32_t end, std::int32_t& ice, bool& changed) {
     std::uint64_t most = 0;
+    std::uint64_t differences = 0;
     std::int32_t count = 0;
     for (std::int32_t x = first; x < end; ++x) {
         double sum = HexNeighbour<Parity>(rows, 0, x);
@@ -180,12 +181,14 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
         const double value = receptive[x] != 0 ? grown : NonReceptiveValue(diffused);
         // As bits, so that a NaN stays larger than every number.
         most = std::max(most, MagnitudeBits(value));
+        differences |= std::bit_cast<std::uint64_t>(value) ^ std::bit_cast<std::uint64_t>(s[x]);
         next[x] = value;
         const std::uint8_t isIce = IsIce(value) ? 1 : 0;
         nextIce[x] = isIce;
         count += isIce;
     }
     ice += count;
+    changed = differences != 0;
     return std::bit_cast<double>(most);
 }
 
@@ -202,14 +205,18 @@ FROSTBLOOM_CLONES void ReiterSplitOdd(const std::uint8_t* const (&ice)[3], const
 FROSTBLOOM_CLONES double ReiterGrowEven(const double* const (&rows)[3], const double* s,
                                       const std::uint8_t* receptive, double* next,
                                       std::uint8_t* nextIce, double halfAlpha, double gamma,
-                                      std::int32_t first, std::int32_t end, std::int32_t& ice) {
-    return ReiterGrow<0>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice);
+                                      std::int32_t first, std::int32_t end, std::int32_t& ice,
+                                      bool& changed) {
+    return ReiterGrow<0>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice,
+                         changed);
 }
 FROSTBLOOM_CLONES double ReiterGrowOdd(const double* const (&rows)[3], const double* s,
                                      const std::uint8_t* receptive, double* next,
                                      std::uint8_t* nextIce, double halfAlpha, double gamma,
-                                     std::int32_t first, std::int32_t end, std::int32_t& ice) {
-    return ReiterGrow<1>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice);
+                                     std::int32_t first, std::int32_t end, std::int32_t& ice,
+                                      bool& changed) {
+    return ReiterGrow<1>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice,
+                         changed);
 }
 
 } // namespace
@@ -228,12 +235,13 @@ void ReiterSplitSpanDouble(std::int32_t parity, const std::uint8_t* iceUp,
 double ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
                           const double* down, const double* s, const std::uint8_t* receptive,
                           double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
-                          std::int32_t first, std::int32_t end, std::int32_t& ice) {
+                          std::int32_t first, std::int32_t end, std::int32_t& ice,
+                                      bool& changed) {
     const double* const rows[3] = {up, mid, down};
     return parity == 0 ? ReiterGrowEven(rows, s, receptive, next, nextIce, halfAlpha, gamma, first,
-                                        end, ice)
+                                        end, ice, changed)
                        : ReiterGrowOdd(rows, s, receptive, next, nextIce, halfAlpha, gamma, first,
-                                       end, ice);
+                                       end, ice, changed);
 }
 
 std::size_t FreezeGreySpanDouble(double* vapour, const double* delta, const std::uint8_t* receptive,

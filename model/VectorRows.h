@@ -42,9 +42,10 @@ void ReiterSplitSpanDouble(std::int32_t parity, const std::uint8_t* iceUp,
                            double* u, std::uint8_t* receptive, std::int32_t first,
                            std::int32_t end);
 // The growth: each cell's new value from the u of its row and the rows above and below, with its
-// ice flag; adds the ice cells to ice and returns the largest magnitude among the new values
-// (infinite or NaN when one is).
+// ice flag; adds the ice cells to ice, tells whether any value's bits changed, and returns the
+// largest magnitude among the new values (infinite or NaN when one is).
 double ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
                           const double* down, const double* s, const std::uint8_t* receptive,
                           double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
-                          std::int32_t first, std::int32_t end, std::int32_t& ice);
+                          std::int32_t first, std::int32_t end, std::int32_t& ice,
+                          bool& changed);
