@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -146,15 +147,90 @@ template <std::size_t Parity, class T>
     return rows[n.Dy + 1][x + n.Dx];
 }
 
+// Eight cells a step, in GCC's vector types: the clone for each instruction set maps them onto
+// its registers (one AVX-512 register, two of AVX2, four of SSE2). Left to the loop vectorizer,
+// the rows' bytes would set the step to 64 cells, and the rest of a row of the disc, up to 63
+// cells, would go one at a time.
+using TDoubles8 = double __attribute__((vector_size(64)));
+using TBits8 = std::uint64_t __attribute__((vector_size(64)));
+using TMask8 = std::int64_t __attribute__((vector_size(64)));
+using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+template <class Vector, class T> [[gnu::always_inline]] inline Vector LoadVector(const T* from) {
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// One cell of the growth; the eight-cell step below takes the same operations lane by lane.
+template <std::size_t Parity>
+[[gnu::always_inline]] inline double ReiterGrowCell(const double* const (&rows)[3], double s,
+                                                    bool isReceptive, double halfAlpha,
+                                                    double gamma, std::int32_t x) {
+    double sum = HexNeighbour<Parity>(rows, 0, x);
+    sum = sum + HexNeighbour<Parity>(rows, 1, x);
+    sum = sum + HexNeighbour<Parity>(rows, 2, x);
+    sum = sum + HexNeighbour<Parity>(rows, 3, x);
+    sum = sum + HexNeighbour<Parity>(rows, 4, x);
+    sum = sum + HexNeighbour<Parity>(rows, 5, x);
+    const double diffused = DiffusedValue(rows[1][x], sum, halfAlpha);
+    return isReceptive ? ReceptiveValue(s, gamma, diffused) : NonReceptiveValue(diffused);
+}
+
+template <std::size_t Parity>
+[[gnu::always_inline]] inline TDoubles8 ReiterGrowEight(const double* const (&rows)[3],
+                                                        TDoubles8 s, TMask8 isReceptive,
+                                                        double halfAlpha, double gamma,
+                                                        std::int32_t x) {
+    const auto at = [&](std::size_t k) {
+        const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
+        return LoadVector<TDoubles8>(rows[n.Dy + 1] + x + n.Dx);
+    };
+    TDoubles8 sum = at(0);
+    sum = sum + at(1);
+    sum = sum + at(2);
+    sum = sum + at(3);
+    sum = sum + at(4);
+    sum = sum + at(5);
+    // DiffusedValue and ReceptiveValue, lane by lane.
+    const TDoubles8 u = LoadVector<TDoubles8>(rows[1] + x);
+    const TDoubles8 diffused = u + halfAlpha * (sum / 6.0 - u);
+    const TDoubles8 grown = (s + gamma) + diffused;
+    return isReceptive != 0 ? grown : diffused;
+}
+
+// A byte, or eight bytes as a vector, from the ice rows.
+template <class T> [[gnu::always_inline]] inline T IceAt(const std::uint8_t* at) {
+    if constexpr (sizeof(T) == 1)
+        return *at;
+    else
+        return LoadVector<T>(at);
+}
+
+// The ice of a cell and of its six neighbours, or eight cells' side by side.
+template <std::size_t Parity, class T, std::size_t... K>
+[[gnu::always_inline]] inline T AnyIceAround(const std::uint8_t* const (&ice)[3], std::int32_t x,
+                                             std::index_sequence<K...>) {
+    constexpr auto& offsets = HexNeighbourhood.ByParity[Parity];
+    return static_cast<T>(IceAt<T>(ice[1] + x) |
+                          (IceAt<T>(ice[offsets[K].Dy + 1] + x + offsets[K].Dx) | ...));
+}
+
 template <std::size_t Parity>
 [[gnu::always_inline]] inline void
 ReiterSplit(const std::uint8_t* const (&ice)[3], const double* __restrict s, double* __restrict u,
             std::uint8_t* __restrict receptive, std::int32_t first, std::int32_t end) {
-    for (std::int32_t x = first; x < end; ++x) {
-        const std::uint8_t r = ice[1][x] | HexNeighbour<Parity>(ice, 0, x) |
-                               HexNeighbour<Parity>(ice, 1, x) | HexNeighbour<Parity>(ice, 2, x) |
-                               HexNeighbour<Parity>(ice, 3, x) | HexNeighbour<Parity>(ice, 4, x) |
-                               HexNeighbour<Parity>(ice, 5, x);
+    constexpr auto six = std::make_index_sequence<6>{};
+    std::int32_t x = first;
+    for (; x + 8 <= end; x += 8) {
+        const TBytes8 r = AnyIceAround<Parity, TBytes8>(ice, x, six);
+        std::memcpy(receptive + x, &r, sizeof r);
+        const TDoubles8 free =
+            __builtin_convertvector(r, TMask8) != 0 ? TDoubles8{} : LoadVector<TDoubles8>(s + x);
+        std::memcpy(u + x, &free, sizeof free);
+    }
+    for (; x < end; ++x) {
+        const std::uint8_t r = AnyIceAround<Parity, std::uint8_t>(ice, x, six);
         receptive[x] = r;
         u[x] = r != 0 ? 0.0 : s[x];
     }
@@ -166,30 +242,49 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
            const std::uint8_t* __restrict receptive, double* __restrict next,
            std::uint8_t* __restrict nextIce, double halfAlpha, double gamma, std::int32_t first,
            std::int32_t end, std::int32_t& ice, bool& changed) {
-    std::uint64_t most = 0;
-    std::uint64_t differences = 0;
-    std::int32_t count = 0;
-    for (std::int32_t x = first; x < end; ++x) {
-        double sum = HexNeighbour<Parity>(rows, 0, x);
-        sum = sum + HexNeighbour<Parity>(rows, 1, x);
-        sum = sum + HexNeighbour<Parity>(rows, 2, x);
-        sum = sum + HexNeighbour<Parity>(rows, 3, x);
-        sum = sum + HexNeighbour<Parity>(rows, 4, x);
-        sum = sum + HexNeighbour<Parity>(rows, 5, x);
-        const double diffused = DiffusedValue(rows[1][x], sum, halfAlpha);
-        const double grown = ReceptiveValue(s[x], gamma, diffused);
-        const double value = receptive[x] != 0 ? grown : NonReceptiveValue(diffused);
+    static_assert(ReiterIceFrom<double> == 1 - 0x1p-44, "the eight-cell step compares with it");
+    TBits8 most = {};
+    TBits8 differences = {};
+    TMask8 iceCells = {};
+    const TBits8 magnitude = TBits8{} + (~std::uint64_t{0} >> 1);
+    std::int32_t x = first;
+    for (; x + 8 <= end; x += 8) {
+        const TDoubles8 old = LoadVector<TDoubles8>(s + x);
+        const TMask8 isReceptive =
+            __builtin_convertvector(LoadVector<TBytes8>(receptive + x), TMask8);
+        const TDoubles8 value = ReiterGrowEight<Parity>(rows, old, isReceptive, halfAlpha, gamma, x);
         // As bits, so that a NaN stays larger than every number.
-        most = std::max(most, MagnitudeBits(value));
-        differences |= std::bit_cast<std::uint64_t>(value) ^ std::bit_cast<std::uint64_t>(s[x]);
+        const TBits8 bits = std::bit_cast<TBits8>(value) & magnitude;
+        most = bits > most ? bits : most;
+        differences |= std::bit_cast<TBits8>(value) ^ std::bit_cast<TBits8>(old);
+        std::memcpy(next + x, &value, sizeof value);
+        const TMask8 isIce = value >= ReiterIceFrom<double>;
+        iceCells -= isIce;
+        const TBytes8 iceBytes = __builtin_convertvector(isIce & 1, TBytes8);
+        std::memcpy(nextIce + x, &iceBytes, sizeof iceBytes);
+    }
+    std::uint64_t largest = 0;
+    std::uint64_t anyDifference = 0;
+    std::int64_t count = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+        largest = std::max(largest, most[lane]);
+        anyDifference |= differences[lane];
+        count += iceCells[lane];
+    }
+    // The row's last cells, fewer than eight.
+    for (; x < end; ++x) {
+        const double value = ReiterGrowCell<Parity>(rows, s[x], receptive[x] != 0, halfAlpha,
+                                                    gamma, x);
+        largest = std::max(largest, MagnitudeBits(value));
+        anyDifference |= std::bit_cast<std::uint64_t>(value) ^ std::bit_cast<std::uint64_t>(s[x]);
         next[x] = value;
         const std::uint8_t isIce = IsIce(value) ? 1 : 0;
         nextIce[x] = isIce;
         count += isIce;
     }
-    ice += count;
-    changed = differences != 0;
-    return std::bit_cast<double>(most);
+    ice += static_cast<std::int32_t>(count);
+    changed = anyDifference != 0;
+    return std::bit_cast<double>(largest);
 }
 
 FROSTBLOOM_CLONES void ReiterSplitEven(const std::uint8_t* const (&ice)[3], const double* s,

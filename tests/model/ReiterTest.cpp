@@ -254,6 +254,8 @@ TYPED_TEST(ReiterPrecision, KernelEqualsReference) {
         {5, 2, 0.3, 0.01, 60},
         {3, 1, 2, 0.5, 5},
         {6, 0.5, 0.95, 0.001, 90},
+        // Rows of the disc from 1 to 21 cells: the kernels' eight-cell steps and their rests.
+        {12, 1, 0.6, 0.002, 40},
         {4, 1, 0.4, 0, 5, 0, 0.5, true},
         {3, 1, 0, 0, 5, 0.5, 0.75, true},
         {5, 0.5, 0.95, 0, 5, 0, 0.4, true},
