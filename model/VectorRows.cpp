@@ -162,6 +162,14 @@ template <class Vector, class T> [[gnu::always_inline]] inline Vector LoadVector
     return v;
 }
 
+// Lanes set where the eight bytes are not 0. The bytes go to their lanes by shifts of one 64-bit
+// word: GCC widens a vector of bytes into 64-bit lanes one byte at a time.
+[[gnu::always_inline]] inline TMask8 NonZeroLanes(TBytes8 bytes) {
+    const auto word = std::bit_cast<std::uint64_t>(bytes);
+    const TBits8 shifts = {0, 8, 16, 24, 32, 40, 48, 56};
+    return ((TBits8{} + word) >> shifts & 0xFF) != 0;
+}
+
 // One cell of the growth; the eight-cell step below takes the same operations lane by lane.
 template <std::size_t Parity>
 [[gnu::always_inline]] inline double ReiterGrowCell(const double* const (&rows)[3], double s,
@@ -196,7 +204,7 @@ template <std::size_t Parity>
     const TDoubles8 u = LoadVector<TDoubles8>(rows[1] + x);
     const TDoubles8 diffused = u + halfAlpha * (sum / 6.0 - u);
     const TDoubles8 grown = (s + gamma) + diffused;
-    return isReceptive != 0 ? grown : diffused;
+    return isReceptive ? grown : diffused;
 }
 
 // A byte, or eight bytes as a vector, from the ice rows.
@@ -225,8 +233,7 @@ ReiterSplit(const std::uint8_t* const (&ice)[3], const double* __restrict s, dou
     for (; x + 8 <= end; x += 8) {
         const TBytes8 r = AnyIceAround<Parity, TBytes8>(ice, x, six);
         std::memcpy(receptive + x, &r, sizeof r);
-        const TDoubles8 free =
-            __builtin_convertvector(r, TMask8) != 0 ? TDoubles8{} : LoadVector<TDoubles8>(s + x);
+        const TDoubles8 free = NonZeroLanes(r) ? TDoubles8{} : LoadVector<TDoubles8>(s + x);
         std::memcpy(u + x, &free, sizeof free);
     }
     for (; x < end; ++x) {
@@ -250,8 +257,7 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
     std::int32_t x = first;
     for (; x + 8 <= end; x += 8) {
         const TDoubles8 old = LoadVector<TDoubles8>(s + x);
-        const TMask8 isReceptive =
-            __builtin_convertvector(LoadVector<TBytes8>(receptive + x), TMask8);
+        const TMask8 isReceptive = NonZeroLanes(LoadVector<TBytes8>(receptive + x));
         const TDoubles8 value = ReiterGrowEight<Parity>(rows, old, isReceptive, halfAlpha, gamma, x);
         // As bits, so that a NaN stays larger than every number.
         const TBits8 bits = std::bit_cast<TBits8>(value) & magnitude;
