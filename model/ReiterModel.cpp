@@ -60,7 +60,7 @@ std::optional<std::uint64_t> TReiterModel<Real>::MemoryNeed(std::int32_t radius,
         total += TLatticeBlock::Footprint(cells * size, slot);
     // One report per chunk: at most one chunk per row.
     const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
-    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 1) +
+    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 2) + disc.Cols() +
            chunks * sizeof(TReport);
 }
 
@@ -114,6 +114,8 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
     largest_ = std::max(Real{1}, p_.Beta);
     rowResults_.resize(static_cast<std::size_t>(Rows()));
     changed_.assign(static_cast<std::size_t>(Rows()), 0);
+    receptiveRows_.assign(static_cast<std::size_t>(Rows()), 1);
+    noneReceptive_.assign(static_cast<std::size_t>(Cols()), 0);
     MarkAllChanged();
     CountIce();
 }
@@ -134,11 +136,16 @@ template <class Real> void TReiterModel<Real>::CountIce() {
     reachedRim_ = false;
     for (std::int32_t y = 0; y < Rows(); ++y) {
         const TRowSpans& s = spans_[y];
+        TRowResult& row = rowResults_[static_cast<std::size_t>(y)];
+        row.Ice = 0;
+        row.Rim = false;
         for (std::int32_t x = s.Disc.First; x < s.Disc.End; ++x)
             if (ice_[current_][At(x, y)] != 0) {
-                ++iceCount_;
-                reachedRim_ = reachedRim_ || x < s.Inside.First || x >= s.Inside.End;
+                ++row.Ice;
+                row.Rim = row.Rim || x < s.Inside.First || x >= s.Inside.End;
             }
+        iceCount_ += row.Ice;
+        reachedRim_ = reachedRim_ || row.Rim;
     }
 }
 
@@ -210,10 +217,18 @@ template <class Real>
 template <bool Keep, std::size_t Parity>
 Real TReiterModel<Real>::GrowCells(std::int32_t y, std::int32_t first, std::int32_t end,
                                    std::int32_t& ice, bool& changed) {
-    const Real* u = free_.data();
-    const Real* const rows[3] = {u + At(0, y - 1), u + At(0, y), u + At(0, y + 1)};
+    // A row with no receptive cell has u = s and no split of its own.
+    const auto freeRow = [&](std::int32_t row) -> const Real* {
+        const Real* from = receptiveRows_[static_cast<std::size_t>(row)] != 0
+                               ? free_.data()
+                               : values_[current_].data();
+        return from + At(0, row);
+    };
+    const Real* const rows[3] = {freeRow(y - 1), freeRow(y), freeRow(y + 1)};
     const Real* s = values_[current_].data() + At(0, y);
-    const std::uint8_t* receptive = receptive_.data() + At(0, y);
+    const std::uint8_t* receptive = receptiveRows_[static_cast<std::size_t>(y)] != 0
+                                        ? receptive_.data() + At(0, y)
+                                        : noneReceptive_.data();
     Real* next = values_[1 - current_].data() + At(0, y);
     std::uint8_t* nextIce = ice_[1 - current_].data() + At(0, y);
     const Real halfAlpha = halfAlpha_;
@@ -290,11 +305,20 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
     // computing at all.
     constexpr Real bound = std::numeric_limits<Real>::max() / 16;
     const bool ringMayOverflow = !(largest_ < bound && p_.Gamma < bound);
+    // A cell is receptive only next to ice: the rows more than one away from any have none.
+    const bool farIce = IsIce(p_.Beta);
+    for (std::int32_t y = firstRow_; y < endRow_; ++y) {
+        const auto iceIn = [&](std::int32_t row) {
+            return rowResults_[static_cast<std::size_t>(row)].Ice != 0;
+        };
+        receptiveRows_[static_cast<std::size_t>(y)] =
+            farIce || iceIn(y - 1) || iceIn(y) || iceIn(y + 1) ? 1 : 0;
+    }
     workers_.Hold([&] {
         workers_.Run(count, [&](int chunk) {
             const auto [first, end] = ChunkRows(chunk);
             for (std::int32_t y = first; y < end; ++y)
-                if (ChangedNear(y, 1))
+                if (receptiveRows_[static_cast<std::size_t>(y)] != 0 && ChangedNear(y, 1))
                     (y & 1) != 0 ? SplitRow<1>(y) : SplitRow<0>(y);
         });
         workers_.Run(count, [&](int chunk) {
@@ -329,6 +353,7 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
     if (total.Overflow) {
         // The rows' findings now hold the failed tick's: the next tick computes every row again.
         MarkAllChanged();
+        CountIce();
         throw EOverflow();
     }
     current_ = 1 - current_;

@@ -142,6 +142,10 @@ private:
     // two of it (the ice around its neighbours), so a row with no change within two rows keeps
     // its values for one more tick.
     std::vector<std::uint8_t> changed_;
+    // Per row, whether any of its cells can be receptive this tick; and the receptive flags of
+    // a row that has none.
+    std::vector<std::uint8_t> receptiveRows_;
+    std::vector<std::uint8_t> noneReceptive_;
     // The far cells, more than two cells from the disc, all compute the same value each tick,
     // thrown away at its end: whether it overflows is known from the start.
     bool farOverflows_ = false;
