@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -76,6 +77,12 @@ bool Encode(TOutputFile& file, const TPngPixels& pixels, TPngReason& reason) {
     const auto dots = static_cast<png_uint_32>(pixels.DotsPerMeter > 0 ? pixels.DotsPerMeter
                                                                        : PictureDotsPerMeter);
     png_set_pHYs(png, info, dots, dots, PNG_RESOLUTION_METER);
+    // The pictures are blocks of equal pixels: each row is best told by its left neighbours or by
+    // the row above, and the filtered rows are runs that zlib's run-length strategy packs at
+    // about twice the speed of its default, in files about a quarter larger (a sweep writes a
+    // picture for every run).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     for (int y = 0; y < pixels.Height; ++y)
         png_write_row(png, pixels.Bits + static_cast<std::ptrdiff_t>(y) * pixels.Stride);
