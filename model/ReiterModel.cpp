@@ -124,7 +124,8 @@ template <class Real> void TReiterModel<Real>::MarkAllChanged() {
     std::fill(changed_.begin() + firstRow_, changed_.begin() + endRow_, 1);
 }
 
-template <class Real> bool TReiterModel<Real>::ChangedNear(std::int32_t y, std::int32_t reach) const {
+template <class Real>
+bool TReiterModel<Real>::ChangedNear(std::int32_t y, std::int32_t reach) const {
     const std::int32_t first = std::max(y - reach, 0);
     const std::int32_t end = std::min(y + reach + 1, Rows());
     return std::any_of(changed_.begin() + first, changed_.begin() + end,

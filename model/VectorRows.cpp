@@ -186,10 +186,9 @@ template <std::size_t Parity>
 }
 
 template <std::size_t Parity>
-[[gnu::always_inline]] inline TDoubles8 ReiterGrowEight(const double* const (&rows)[3],
-                                                        TDoubles8 s, TMask8 isReceptive,
-                                                        double halfAlpha, double gamma,
-                                                        std::int32_t x) {
+[[gnu::always_inline]] inline TDoubles8 ReiterGrowEight(const double* const (&rows)[3], TDoubles8 s,
+                                                        TMask8 isReceptive, double halfAlpha,
+                                                        double gamma, std::int32_t x) {
     const auto at = [&](std::size_t k) {
         const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
         return LoadVector<TDoubles8>(rows[n.Dy + 1] + x + n.Dx);
@@ -258,7 +257,8 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
     for (; x + 8 <= end; x += 8) {
         const TDoubles8 old = LoadVector<TDoubles8>(s + x);
         const TMask8 isReceptive = NonZeroLanes(LoadVector<TBytes8>(receptive + x));
-        const TDoubles8 value = ReiterGrowEight<Parity>(rows, old, isReceptive, halfAlpha, gamma, x);
+        const TDoubles8 value =
+            ReiterGrowEight<Parity>(rows, old, isReceptive, halfAlpha, gamma, x);
         // As bits, so that a NaN stays larger than every number.
         const TBits8 bits = std::bit_cast<TBits8>(value) & magnitude;
         most = bits > most ? bits : most;
@@ -279,8 +279,8 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
     }
     // The row's last cells, fewer than eight.
     for (; x < end; ++x) {
-        const double value = ReiterGrowCell<Parity>(rows, s[x], receptive[x] != 0, halfAlpha,
-                                                    gamma, x);
+        const double value =
+            ReiterGrowCell<Parity>(rows, s[x], receptive[x] != 0, halfAlpha, gamma, x);
         largest = std::max(largest, MagnitudeBits(value));
         anyDifference |= std::bit_cast<std::uint64_t>(value) ^ std::bit_cast<std::uint64_t>(s[x]);
         next[x] = value;
@@ -304,18 +304,18 @@ FROSTBLOOM_CLONES void ReiterSplitOdd(const std::uint8_t* const (&ice)[3], const
     ReiterSplit<1>(ice, s, u, receptive, first, end);
 }
 FROSTBLOOM_CLONES double ReiterGrowEven(const double* const (&rows)[3], const double* s,
-                                      const std::uint8_t* receptive, double* next,
-                                      std::uint8_t* nextIce, double halfAlpha, double gamma,
-                                      std::int32_t first, std::int32_t end, std::int32_t& ice,
-                                      bool& changed) {
+                                        const std::uint8_t* receptive, double* next,
+                                        std::uint8_t* nextIce, double halfAlpha, double gamma,
+                                        std::int32_t first, std::int32_t end, std::int32_t& ice,
+                                        bool& changed) {
     return ReiterGrow<0>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice,
                          changed);
 }
 FROSTBLOOM_CLONES double ReiterGrowOdd(const double* const (&rows)[3], const double* s,
-                                     const std::uint8_t* receptive, double* next,
-                                     std::uint8_t* nextIce, double halfAlpha, double gamma,
-                                     std::int32_t first, std::int32_t end, std::int32_t& ice,
-                                      bool& changed) {
+                                       const std::uint8_t* receptive, double* next,
+                                       std::uint8_t* nextIce, double halfAlpha, double gamma,
+                                       std::int32_t first, std::int32_t end, std::int32_t& ice,
+                                       bool& changed) {
     return ReiterGrow<1>(rows, s, receptive, next, nextIce, halfAlpha, gamma, first, end, ice,
                          changed);
 }
@@ -334,10 +334,10 @@ void ReiterSplitSpanDouble(std::int32_t parity, const std::uint8_t* iceUp,
 }
 
 double ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
-                          const double* down, const double* s, const std::uint8_t* receptive,
-                          double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
-                          std::int32_t first, std::int32_t end, std::int32_t& ice,
-                                      bool& changed) {
+                            const double* down, const double* s, const std::uint8_t* receptive,
+                            double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
+                            std::int32_t first, std::int32_t end, std::int32_t& ice,
+                            bool& changed) {
     const double* const rows[3] = {up, mid, down};
     return parity == 0 ? ReiterGrowEven(rows, s, receptive, next, nextIce, halfAlpha, gamma, first,
                                         end, ice, changed)

@@ -45,7 +45,6 @@ void ReiterSplitSpanDouble(std::int32_t parity, const std::uint8_t* iceUp,
 // ice flag; adds the ice cells to ice, tells whether any value's bits changed, and returns the
 // largest magnitude among the new values (infinite or NaN when one is).
 double ReiterGrowSpanDouble(std::int32_t parity, const double* up, const double* mid,
-                          const double* down, const double* s, const std::uint8_t* receptive,
-                          double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
-                          std::int32_t first, std::int32_t end, std::int32_t& ice,
-                          bool& changed);
+                            const double* down, const double* s, const std::uint8_t* receptive,
+                            double* next, std::uint8_t* nextIce, double halfAlpha, double gamma,
+                            std::int32_t first, std::int32_t end, std::int32_t& ice, bool& changed);
