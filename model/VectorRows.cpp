@@ -200,7 +200,7 @@ template <std::size_t Parity>
     sum = sum + at(4);
     sum = sum + at(5);
     // DiffusedValue and ReceptiveValue, lane by lane.
-    const TDoubles8 u = LoadVector<TDoubles8>(rows[1] + x);
+    const auto u = LoadVector<TDoubles8>(rows[1] + x);
     const TDoubles8 diffused = u + halfAlpha * (sum / 6.0 - u);
     const TDoubles8 grown = (s + gamma) + diffused;
     return isReceptive ? grown : diffused;
@@ -255,7 +255,7 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
     const TBits8 magnitude = TBits8{} + (~std::uint64_t{0} >> 1);
     std::int32_t x = first;
     for (; x + 8 <= end; x += 8) {
-        const TDoubles8 old = LoadVector<TDoubles8>(s + x);
+        const auto old = LoadVector<TDoubles8>(s + x);
         const TMask8 isReceptive = NonZeroLanes(LoadVector<TBytes8>(receptive + x));
         const TDoubles8 value =
             ReiterGrowEight<Parity>(rows, old, isReceptive, halfAlpha, gamma, x);
