@@ -77,11 +77,11 @@ bool Encode(TOutputFile& file, const TPngPixels& pixels, TPngReason& reason) {
     const auto dots = static_cast<png_uint_32>(pixels.DotsPerMeter > 0 ? pixels.DotsPerMeter
                                                                        : PictureDotsPerMeter);
     png_set_pHYs(png, info, dots, dots, PNG_RESOLUTION_METER);
-    // The pictures are blocks of equal pixels: each row is best told by its left neighbours or by
-    // the row above, and the filtered rows are runs that zlib's run-length strategy packs at
-    // about twice the speed of its default, in files about a quarter larger (a sweep writes a
-    // picture for every run).
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    // The pictures are blocks of equal pixels. Told by the row above, a block's repeated rows are
+    // zeros, and zlib's run-length strategy packs the rows about three times as fast as libpng's
+    // choice of filters with zlib's default, in files 5 to 80 % larger: a sweep writes a picture
+    // for every run, and their encoding was a sixth of a sweep's time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     for (int y = 0; y < pixels.Height; ++y)
