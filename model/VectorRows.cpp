@@ -185,20 +185,27 @@ template <std::size_t Parity>
     return isReceptive ? ReceptiveValue(s, gamma, diffused) : NonReceptiveValue(diffused);
 }
 
+// Neighbour k of eight cells from x. Like every helper that takes or returns a vector, it is
+// inlined into the clone that calls it: a call would pass the vector by the default target's
+// rules, which differ from the clone's (clang, not inlining a lambda here under UBSan, handed
+// on only the low two lanes).
+template <std::size_t Parity>
+[[gnu::always_inline]] inline TDoubles8 NeighbourEight(const double* const (&rows)[3],
+                                                       std::size_t k, std::int32_t x) {
+    const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
+    return LoadVector<TDoubles8>(rows[n.Dy + 1] + (x + n.Dx));
+}
+
 template <std::size_t Parity>
 [[gnu::always_inline]] inline TDoubles8 ReiterGrowEight(const double* const (&rows)[3], TDoubles8 s,
                                                         TMask8 isReceptive, double halfAlpha,
                                                         double gamma, std::int32_t x) {
-    const auto at = [&](std::size_t k) {
-        const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
-        return LoadVector<TDoubles8>(rows[n.Dy + 1] + x + n.Dx);
-    };
-    TDoubles8 sum = at(0);
-    sum = sum + at(1);
-    sum = sum + at(2);
-    sum = sum + at(3);
-    sum = sum + at(4);
-    sum = sum + at(5);
+    TDoubles8 sum = NeighbourEight<Parity>(rows, 0, x);
+    sum = sum + NeighbourEight<Parity>(rows, 1, x);
+    sum = sum + NeighbourEight<Parity>(rows, 2, x);
+    sum = sum + NeighbourEight<Parity>(rows, 3, x);
+    sum = sum + NeighbourEight<Parity>(rows, 4, x);
+    sum = sum + NeighbourEight<Parity>(rows, 5, x);
     // DiffusedValue and ReceptiveValue, lane by lane.
     const auto u = LoadVector<TDoubles8>(rows[1] + x);
     const TDoubles8 diffused = u + halfAlpha * (sum / 6.0 - u);
@@ -220,7 +227,7 @@ template <std::size_t Parity, class T, std::size_t... K>
                                              std::index_sequence<K...>) {
     constexpr auto& offsets = HexNeighbourhood.ByParity[Parity];
     return static_cast<T>(IceAt<T>(ice[1] + x) |
-                          (IceAt<T>(ice[offsets[K].Dy + 1] + x + offsets[K].Dx) | ...));
+                          (IceAt<T>(ice[offsets[K].Dy + 1] + (x + offsets[K].Dx)) | ...));
 }
 
 template <std::size_t Parity>
