@@ -18,6 +18,8 @@
 // one worker from the values of the previous tick alone, so no result depends on the split:
 //   split pass: receptive flags from the ice mask, and the diffusing parts u;
 //   growth pass: diffusion, new values, their ice mask, the ice count and the rim test.
+// A row that no change of the last tick can reach is left as it is, and a row with no ice within
+// one row has no receptive cell: its split is skipped and the growth reads its values as u.
 // A tick that overflows throws EOverflow and leaves every value as it was before the tick: new
 // values go to a second lattice, which takes over only when the whole tick has succeeded.
 //
@@ -30,7 +32,9 @@
 // - receptive flags from a byte mask of ice written once per tick with the new values, instead
 //   of comparing seven values per cell: up to 1.3x binary64, 1.4x extended (36-40 M -> 53-61 M);
 // - rows split over the workers, each chunk's ice count and rim test merged once at the end:
-//   two threads gave 1.7x to 2.1x when the other core was free, and nothing under full load.
+//   two threads gave 1.7x to 2.1x when the other core was free, and nothing under full load;
+// - binary64 in eight-cell vector steps, rows left alone when unchanged, rows without ice not
+//   split: a 10 000-tick run (beta 0.15, gamma 0) from 0.66 s to 0.25 s, one thread.
 template <class Real> class TReiterModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
