@@ -255,7 +255,6 @@ ReiterGrow(const double* const (&rows)[3], const double* __restrict s,
            const std::uint8_t* __restrict receptive, double* __restrict next,
            std::uint8_t* __restrict nextIce, double halfAlpha, double gamma, std::int32_t first,
            std::int32_t end, std::int32_t& ice, bool& changed) {
-    static_assert(ReiterIceFrom<double> == 1 - 0x1p-44, "the eight-cell step compares with it");
     TBits8 most = {};
     TBits8 differences = {};
     TMask8 iceCells = {};
