@@ -140,13 +140,6 @@ FreezeGreySpan(double* __restrict vapour, const double* __restrict delta,
     return done;
 }
 
-template <std::size_t Parity, class T>
-[[gnu::always_inline]] inline T HexNeighbour(const T* const (&rows)[3], std::size_t k,
-                                             std::int32_t x) {
-    const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
-    return rows[n.Dy + 1][x + n.Dx];
-}
-
 // Eight cells a step, in GCC's vector types: the clone for each instruction set maps them onto
 // its registers (one AVX-512 register, two of AVX2, four of SSE2). Left to the loop vectorizer,
 // the rows' bytes would set the step to 64 cells, and the rest of a row of the disc, up to 63
@@ -170,42 +163,40 @@ template <class Vector, class T> [[gnu::always_inline]] inline Vector LoadVector
     return ((TBits8{} + word) >> shifts & 0xFF) != 0;
 }
 
+// The six neighbours' u summed in their fixed order, for one cell (V double) or eight side by side
+// (V TDoubles8). Like every helper that takes or returns a vector, it is inlined into the clone
+// that calls it: a call would pass the vector by the default target's rules, which differ from the
+// clone's (clang, not inlining a lambda here under UBSan, handed on only the low two lanes).
+template <std::size_t Parity, class V>
+[[gnu::always_inline]] inline V NeighbourAt(const double* const (&rows)[3], std::size_t k,
+                                            std::int32_t x) {
+    const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
+    return LoadVector<V>(rows[n.Dy + 1] + (x + n.Dx));
+}
+
+template <std::size_t Parity, class V, std::size_t... K>
+[[gnu::always_inline]] inline V NeighbourSum(const double* const (&rows)[3], std::int32_t x,
+                                             std::index_sequence<0, K...>) {
+    V sum = NeighbourAt<Parity, V>(rows, 0, x);
+    ((sum = sum + NeighbourAt<Parity, V>(rows, K, x)), ...);
+    return sum;
+}
+
 // One cell of the growth; the eight-cell step below takes the same operations lane by lane.
 template <std::size_t Parity>
 [[gnu::always_inline]] inline double ReiterGrowCell(const double* const (&rows)[3], double s,
                                                     bool isReceptive, double halfAlpha,
                                                     double gamma, std::int32_t x) {
-    double sum = HexNeighbour<Parity>(rows, 0, x);
-    sum = sum + HexNeighbour<Parity>(rows, 1, x);
-    sum = sum + HexNeighbour<Parity>(rows, 2, x);
-    sum = sum + HexNeighbour<Parity>(rows, 3, x);
-    sum = sum + HexNeighbour<Parity>(rows, 4, x);
-    sum = sum + HexNeighbour<Parity>(rows, 5, x);
+    const auto sum = NeighbourSum<Parity, double>(rows, x, std::make_index_sequence<6>{});
     const double diffused = DiffusedValue(rows[1][x], sum, halfAlpha);
     return isReceptive ? ReceptiveValue(s, gamma, diffused) : NonReceptiveValue(diffused);
-}
-
-// Neighbour k of eight cells from x. Like every helper that takes or returns a vector, it is
-// inlined into the clone that calls it: a call would pass the vector by the default target's
-// rules, which differ from the clone's (clang, not inlining a lambda here under UBSan, handed
-// on only the low two lanes).
-template <std::size_t Parity>
-[[gnu::always_inline]] inline TDoubles8 NeighbourEight(const double* const (&rows)[3],
-                                                       std::size_t k, std::int32_t x) {
-    const TNeighbour& n = HexNeighbourhood.ByParity[Parity][k];
-    return LoadVector<TDoubles8>(rows[n.Dy + 1] + (x + n.Dx));
 }
 
 template <std::size_t Parity>
 [[gnu::always_inline]] inline TDoubles8 ReiterGrowEight(const double* const (&rows)[3], TDoubles8 s,
                                                         TMask8 isReceptive, double halfAlpha,
                                                         double gamma, std::int32_t x) {
-    TDoubles8 sum = NeighbourEight<Parity>(rows, 0, x);
-    sum = sum + NeighbourEight<Parity>(rows, 1, x);
-    sum = sum + NeighbourEight<Parity>(rows, 2, x);
-    sum = sum + NeighbourEight<Parity>(rows, 3, x);
-    sum = sum + NeighbourEight<Parity>(rows, 4, x);
-    sum = sum + NeighbourEight<Parity>(rows, 5, x);
+    const auto sum = NeighbourSum<Parity, TDoubles8>(rows, x, std::make_index_sequence<6>{});
     // DiffusedValue and ReceptiveValue, lane by lane.
     const auto u = LoadVector<TDoubles8>(rows[1] + x);
     const TDoubles8 diffused = u + halfAlpha * (sum / 6.0 - u);
