@@ -81,8 +81,8 @@ def pids_root():
 SWEEP_RAISES = """
     import frostbloom
     try:
-        frostbloom.sweep(["0.3"] * {betas}, ["0.002"] * {alphas}, steps=1, cols=3, rows=2,
-                         jobs={jobs}, threads=1)
+        frostbloom.sweep(["0.3"] * {betas}, ["0.002"] * {alphas}, steps={steps}, cols={cols},
+                         rows={rows}, jobs={jobs}, threads=1)
         print("ran")
     except RuntimeError as error:
         print("RuntimeError:", error)
@@ -91,7 +91,7 @@ SWEEP_RAISES = """
 
 
 def test_a_sweep_of_more_jobs_than_threads_can_start_raises():
-    done = in_child(SWEEP_RAISES.format(betas=200, alphas=200, jobs=40000))
+    done = in_child(SWEEP_RAISES.format(betas=200, alphas=200, jobs=40000, steps=1, cols=3, rows=2))
     assert done.returncode == 0, done.stderr
     first, alive = done.stdout.splitlines()
     assert alive == "alive"
@@ -113,7 +113,10 @@ def test_a_sweep_in_a_group_of_four_threads_raises_and_the_interpreter_lives_on(
             with open(os.path.join(group, "cgroup.procs"), "w") as procs:
                 procs.write("0")
 
-        done = in_child(SWEEP_RAISES.format(betas=4, alphas=4, jobs=8), preexec_fn=join)
+        # Runs long enough that none ends, and lets its thread go, before the fourth thread is
+        # asked for: a thread that has ended no longer counts in the group.
+        code = SWEEP_RAISES.format(betas=4, alphas=4, jobs=8, steps=2000, cols=60, rows=60)
+        done = in_child(code, preexec_fn=join)
     finally:
         os.rmdir(group)
     assert done.returncode == 0, done.stderr
