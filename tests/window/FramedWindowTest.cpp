@@ -58,7 +58,7 @@ TEST(FramedWindow, FrameMeasuresTheOuterSize) {
         TForm1 form;
         form.Timer1->stop();
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(WaitForExposed(form));
         Spin(500);
         const QString id = QString::number(form.winId());
         const QList<int> frame = FrameExtents(id);

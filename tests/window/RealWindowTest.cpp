@@ -146,7 +146,7 @@ protected:
     void SetUp() override {
         form = std::make_unique<TForm1>();
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(WaitForExposed(*form));
         WaitForTheRunToStop(*form);
         ASSERT_EQ(form->StepCount, TForm1::StopStep);
     }

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@ void Spin(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool WaitForExposed(QWidget& window) {
+    return QTest::qWaitForWindowExposed(&window, 60000);
 }
 
 QByteArray RunTool(const QString& program, const QStringList& arguments) {

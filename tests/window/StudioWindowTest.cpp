@@ -88,7 +88,7 @@ TEST_P(StudioWindow, ChosenWithKeysAndMouseSavesTheRunnersPicture) {
     ASSERT_TRUE(QDir().mkpath(folder));
     TStudioWindow window(2);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(WaitForExposed(window));
     Spin(500);
     Click(*window.findChild<QWidget*>("PictureView"));
     session.Choose(window);
