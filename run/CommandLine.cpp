@@ -4,7 +4,6 @@
 #include "GifMovie.h"
 #include "GrowthModel.h"
 #include "Licence.h"
-#include "MemoryBudget.h"
 #include "NumberField.h"
 #include "OptionParser.h"
 #include "OutputIdentity.h"
@@ -13,6 +12,7 @@
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
 #include "ResolvedPath.h"
+#include "Sweep.h"
 #include "UsageError.h"
 #include "ValueList.h"
 #include "Workers.h"
@@ -513,6 +513,10 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
     options.Jobs = Integer(parser, set.JobsOption);
     if (options.Jobs < 1)
         Refuse(set.JobsOption, Quoted(parser.Value(set.JobsOption.Name)) + " is below 1");
+    if (options.Jobs > TSweep::MostJobs)
+        Refuse(set.JobsOption, Quoted(parser.Value(set.JobsOption.Name)) + " is more than the " +
+                                   std::to_string(TSweep::MostJobs) +
+                                   " processors any machine has");
     ParseShard(parser, set, options);
     if (parser.IsSet(set.Threads.Name)) {
         options.Threads = Integer(parser, set.Threads);
@@ -581,7 +585,6 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
 
     CheckModelParameters(set, options);
     CheckPictureSize(set, options);
-    MemoryBudget::Check(options, MemoryBudget::AvailableBytes());
     return options;
 }
 

@@ -8,6 +8,25 @@
 TGrowthRun::TGrowthRun(TCrystalSetup setup, std::int32_t steps)
     : setup_(std::move(setup)), steps_(steps) {}
 
+std::pair<std::int64_t, std::int64_t> TGrowthRun::PictureSides(const TCrystalSetup& setup) {
+    const TPictureGeometry geometry = PictureGeometryOf(setup.Lattice);
+    return {geometry.Width(setup.Cols, setup.Rows), geometry.Height(setup.Rows)};
+}
+
+std::optional<std::uint64_t> TGrowthRun::MemoryNeed(const TCrystalSetup& setup, bool drawing) {
+    const std::optional<std::uint64_t> crystal = CrystalMemoryNeed(setup);
+    if (!crystal || !drawing)
+        return crystal;
+    const auto [width, height] = PictureSides(setup);
+    std::uint64_t canvas = 0;
+    std::uint64_t need = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(width),
+                               static_cast<std::uint64_t>(height), &canvas) ||
+        __builtin_add_overflow(*crystal, canvas, &need))
+        return std::nullopt;
+    return need;
+}
+
 void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {
     frameEvery_ = every;
     onFrame_ = std::move(onFrame);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,12 @@ public:
 
     // At most steps ticks of the crystal of the setup; fewer where the model ends by itself.
     TGrowthRun(TCrystalSetup setup, std::int32_t steps);
+
+    // The sides of the pictures a run of the setup draws, which may be more than an int holds.
+    static std::pair<std::int64_t, std::int64_t> PictureSides(const TCrystalSetup& setup);
+    // Bytes a run of the setup holds at once: its crystal and, when it draws, the canvas it
+    // draws into (every frame of a movie too). Empty when the count overflows.
+    static std::optional<std::uint64_t> MemoryNeed(const TCrystalSetup& setup, bool drawing);
 
     // Asks for the frames of a movie; every is 1 or more.
     void SetFrames(std::int32_t every, FrameSink onFrame);

@@ -4,6 +4,7 @@
 #include "GrowthModel.h"
 #include "GrowthRun.h"
 #include "MorphologySheet.h"
+#include "SheetMerge.h"
 #include "Sweep.h"
 #include "UsageError.h"
 
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -23,15 +23,6 @@ using TBytes = std::optional<std::uint64_t>;
 // The program itself, before any lattice; a sweep also loads the fonts of its sheet.
 constexpr std::uint64_t ProcessBytes = std::uint64_t{6} << 20;
 constexpr std::uint64_t SweepProcessBytes = std::uint64_t{10} << 20;
-// A run of a sweep kept to the end: its place in the lists and its result.
-constexpr std::uint64_t SweepRunBytes = 2 * sizeof(std::size_t) + sizeof(TSweep::TRunResult);
-// A line of curves.csv: two values of at most 100 characters, a step and a count; the text can
-// be copied once while it grows.
-constexpr std::uint64_t CurveLineBytes(std::size_t valueTexts) {
-    return 2 * (valueTexts + 1 + 1 + 10 + 1 + 10 + 1);
-}
-// No machine has more processors than Linux supports.
-constexpr int MostJobs = 8192;
 
 TBytes Multiply(TBytes a, TBytes b) {
     std::uint64_t product = 0;
@@ -64,27 +55,17 @@ std::string Lattice(std::int32_t cols, std::int32_t rows) {
     return "--cols " + std::to_string(cols) + " --rows " + std::to_string(rows);
 }
 
-// The picture in 8-bit grey, its size set by the lattice's kind.
-TBytes PictureBytes(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
-    const TPictureGeometry geometry = PictureGeometryOf(kind);
-    return Multiply(TBytes(static_cast<std::uint64_t>(geometry.Width(cols, rows))),
-                    TBytes(static_cast<std::uint64_t>(geometry.Height(rows))));
-}
-
 // A movie keeps the frame before the one it stores; a GIF's sides are at most 65535 pixels, so
 // larger lattices never get that far.
-TBytes MovieBytes(const TRunnerOptions& options) {
-    const bool movies = options.SweepMovies || !options.GifPath.empty();
-    const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
-    const std::int64_t width = geometry.Width(options.Cols, options.Rows);
-    const std::int64_t height = geometry.Height(options.Rows);
-    if (!movies || width > TGifMovie::MaxSide || height > TGifMovie::MaxSide)
+TBytes MovieBytes(const TCrystalSetup& setup) {
+    const auto [width, height] = TGrowthRun::PictureSides(setup);
+    if (width > TGifMovie::MaxSide || height > TGifMovie::MaxSide)
         return 0;
     return TGifMovie::MemoryNeed(static_cast<int>(width), static_cast<int>(height));
 }
 
-// What one process of a sweep (or one part of it) needs: a fixed part, what each run keeps to the
-// end, and what each run holds while it goes.
+// What one process of a sweep (or one part of it) needs: a fixed part, with what each run keeps
+// to the end, and what each run holds while it goes.
 struct TSweepNeed {
     TBytes Fixed;
     TBytes PerConcurrentRun;
@@ -92,49 +73,21 @@ struct TSweepNeed {
 };
 
 TSweepNeed SweepNeed(const TRunnerOptions& options) {
-    const std::uint64_t total = options.RowValues().size() * options.ColumnValues().size();
-    const auto shard = static_cast<std::uint64_t>(options.ShardIndex);
-    const auto shards = static_cast<std::uint64_t>(options.ShardCount);
+    const TSweepPlan plan(options);
+    // A whole sweep whose sheet is drawn keeps each run's picture as its tile.
+    std::optional<TPictureSize> tile;
+    if (plan.ShardCount == 1)
+        if (const TMorphologySheet sheet(plan); sheet.Fits())
+            tile = sheet.TileSize();
+    const TSweep::TMemoryNeed runs =
+        TSweep::MemoryNeed(plan, options.ShardIndex, options.Threads, tile);
     TSweepNeed need;
-    need.Runs = shard > total ? 0 : (total - shard) / shards + 1;
-    const TBytes picture = PictureBytes(options.Lattice, options.Cols, options.Rows);
-    const TBytes lattice = MemoryBudget::RunBytes(
-        options.Cols, options.Rows, false, options.Lattice, options.Threads, options.Precision);
-    // A run draws its picture into its canvas, then, in a whole sweep whose sheet is drawn,
-    // shrinks it to its tile; a tile of the picture's own size is the canvas itself, kept beyond
-    // the run and counted there.
-    TBytes drawing = picture;
-    TBytes tile = 0;
-    if (shards == 1) {
-        const TSweepPlan plan(options);
-        const TMorphologySheet sheet(plan);
-        if (sheet.Fits()) {
-            tile = picture;
-            drawing = 0;
-            const TPictureSize size = sheet.TileSize();
-            const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
-            if (size != TPictureSize{static_cast<int>(geometry.Width(options.Cols, options.Rows)),
-                                     static_cast<int>(geometry.Height(options.Rows))}) {
-                tile = static_cast<std::uint64_t>(size.Width) *
-                       static_cast<std::uint64_t>(size.Height);
-                // The picture, while it is shrunk into its tile (and a row of sums).
-                drawing = picture;
-            }
-        }
-    }
-    // Kept per run: its bookkeeping, its developed counts and its curve's text, and its tile.
-    const TBytes steps = static_cast<std::uint64_t>(options.Steps);
-    std::size_t longest = 0;
-    for (const auto* values : {&options.RowValues(), &options.ColumnValues()}) {
-        std::size_t text = 0;
-        for (const TSweepValue& value : *values)
-            text = std::max(text, value.Text.size());
-        longest += text;
-    }
-    const TBytes line = sizeof(std::int32_t) + CurveLineBytes(longest);
-    const TBytes kept = Add(Add(TBytes(SweepRunBytes), Multiply(steps, line)), tile);
+    need.Runs = runs.Runs;
+    // Besides the sweep's own, each run's lines of the curves.
+    const TBytes kept = Add(runs.KeptPerRun, TBytes(plan.CurveBytes()));
     need.Fixed = Add(TBytes(SweepProcessBytes), Multiply(kept, TBytes(need.Runs)));
-    need.PerConcurrentRun = Add(Add(lattice, drawing), MovieBytes(options));
+    need.PerConcurrentRun =
+        Add(runs.PerConcurrentRun, options.SweepMovies ? MovieBytes(plan.Setup(0, 1)) : TBytes(0));
     return need;
 }
 
@@ -167,10 +120,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
                                                     bool withPicture, TLatticeKind kind,
                                                     int threads, TPrecision precision) {
-    const TBytes lattice = CrystalMemoryNeed(
-        {TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}, {}, false});
-    // The picture is the canvas the run draws into, not a copy of it.
-    return withPicture ? Add(lattice, PictureBytes(kind, cols, rows)) : lattice;
+    return TGrowthRun::MemoryNeed(
+        {TModelKind::Frostbloom, kind, cols, rows, precision, threads, {}, {}, false}, withPicture);
 }
 
 std::uint64_t MemoryBudget::AvailableBytes(
@@ -240,12 +191,11 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
         return Add(need.Fixed,
                    Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
     }
-    const bool withPicture = !options.PngPath.empty() || !options.GifPath.empty();
+    const TCrystalSetup setup = options.Setup();
+    const bool movie = !options.GifPath.empty();
     // The crystal (with its rings when they are painted) and the canvas it is drawn into.
-    const TBytes run =
-        Add(CrystalMemoryNeed(options.Setup()),
-            withPicture ? PictureBytes(options.Lattice, options.Cols, options.Rows) : 0);
-    return Add(Add(TBytes(ProcessBytes), run), MovieBytes(options));
+    const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
+    return Add(Add(TBytes(ProcessBytes), run), movie ? MovieBytes(setup) : TBytes(0));
 }
 
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
@@ -253,10 +203,6 @@ void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes
     const std::string what = Lattice(options.Cols, options.Rows);
     if (sweep || !options.PngPath.empty() || !options.GifPath.empty())
         CheckPictureSides(what, options.Lattice, options.Cols, options.Rows);
-    if (sweep && options.Jobs > MostJobs)
-        throw EUsageError("--jobs: '" + std::to_string(options.Jobs) + "' is more than the " +
-                          std::to_string(MostJobs) + " processors any machine has");
-
     const TBytes bytes = Need(options);
     if (!bytes)
         throw EUsageError(what + ": the lattice is too large to count its bytes");
@@ -284,16 +230,10 @@ int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitByte
 void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) {
     const std::string what = Lattice(plan.Cols, plan.Rows);
     CheckPictureSides(what, plan.Lattice, plan.Cols, plan.Rows);
-    const TBytes runs = plan.RunCount();
-    const TBytes steps = static_cast<std::uint64_t>(plan.Steps);
-    // Per run: its developed counts, its curve's text, its tile and a missing run's name; one
-    // picture at a time is read and shrunk.
-    const TBytes perRun =
-        Add(Add(Multiply(steps, TBytes(sizeof(std::int32_t) + CurveLineBytes(200))),
-                PictureBytes(plan.Lattice, plan.Cols, plan.Rows)),
-            TBytes(SweepRunBytes + 2 * sizeof(std::string) + 220));
-    const TBytes bytes = Add(Add(TBytes(SweepProcessBytes), Multiply(runs, perRun)),
-                             PictureBytes(plan.Lattice, plan.Cols, plan.Rows));
+    const TMorphologySheet sheet(plan);
+    const TBytes bytes =
+        Add(TBytes(SweepProcessBytes),
+            TSheetMerge::MemoryNeed(plan, sheet.Fits() ? sheet.TileSize() : TPictureSize{1, 1}));
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)

@@ -73,6 +73,7 @@ struct EInterrupted {};
 }
 
 TFilesOutcome SingleRun(const TRunnerOptions& options, const TRunContext& context) {
+    MemoryBudget::Check(options, MemoryBudget::AvailableBytes());
     TOutputSet outputs;
     TOutputFile& curve = outputs.Add(options.CurvePath);
     TOutputFile* field = options.FieldPath.empty() ? nullptr : &outputs.Add(options.FieldPath);
@@ -261,6 +262,7 @@ void CheckSweepDirectory(const std::string& dir, const TSweepPlan& plan,
 }
 
 TFilesOutcome SweepRuns(const TRunnerOptions& options, const TRunContext& context) {
+    MemoryBudget::Check(options, MemoryBudget::AvailableBytes());
     const TSweepPlan plan(options);
     const std::string& dir = options.OutDir;
     const bool sharded = plan.ShardCount > 1;

@@ -26,7 +26,8 @@ enum class TFilesOutcome { Done, Failed, Interrupted };
 // The runs of a run description and the files they write, the same for every front end. Every
 // output goes through one checked writer and is put in place only whole. Failed: a run failed or
 // an output could not be written (said through Say); Interrupted: a stop was asked for, and what
-// was kept was said. Throws EUsageError for a directory that holds another sweep.
+// was kept was said. Throws EUsageError, before anything is written, for work that does not fit in
+// the memory free here and for a directory that holds another sweep.
 namespace RunFiles {
 
 // One run: its curve, field, picture and movie.

@@ -66,6 +66,26 @@ void TSheetMerge::ReadPlan() {
     }
 }
 
+std::optional<std::uint64_t> TSheetMerge::MemoryNeed(const TSweepPlan& plan, TPictureSize tile) {
+    const TPictureGeometry geometry = PictureGeometryOf(plan.Lattice);
+    const auto picture = static_cast<std::uint64_t>(geometry.Width(plan.Cols, plan.Rows)) *
+                         static_cast<std::uint64_t>(geometry.Height(plan.Rows));
+    // Per run: its developed counts, its lines of the curves, its ticks, its kept tile, its key
+    // among its part's lines and, when it is missing, its name.
+    const std::uint64_t perRun =
+        static_cast<std::uint64_t>(plan.Steps) * sizeof(std::int32_t) + plan.CurveBytes() +
+        2 * sizeof(std::vector<std::int32_t>) + sizeof(std::int64_t) + sizeof(TGreyPicture) +
+        static_cast<std::uint64_t>(tile.Width) * static_cast<std::uint64_t>(tile.Height) +
+        3 * sizeof(std::string) + 220;
+    std::uint64_t runs = 0;
+    std::uint64_t need = 0;
+    // One picture at a time is read and shrunk.
+    if (__builtin_mul_overflow(perRun, plan.RunCount(), &runs) ||
+        __builtin_add_overflow(runs, picture, &need))
+        return std::nullopt;
+    return need;
+}
+
 bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed) {
     const std::string name = TSweepPlan::CurvesName(shard, plan_.ShardCount);
     const std::string path = PathIn(dir_, name);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 class TSheetMerge {
 public:
     explicit TSheetMerge(std::string dir);
+
+    // The most bytes a merge of the plan's parts holds, tile the size each picture is kept at (1 x
+    // 1 when no sheet is drawn). Empty when the count overflows.
+    static std::optional<std::uint64_t> MemoryNeed(const TSweepPlan& plan, TPictureSize tile);
 
     // Throws EUsageError when the directory holds no sweep written by a sharded run.
     void ReadPlan();

@@ -18,6 +18,46 @@ TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads
         std::clamp<std::size_t>(runs_.size(), 1, static_cast<std::size_t>(std::max(jobs, 1))));
 }
 
+TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shard, int threads,
+                                       std::optional<TPictureSize> tile) {
+    using TBytes = std::optional<std::uint64_t>;
+    const auto multiply = [](TBytes a, TBytes b) -> TBytes {
+        std::uint64_t product = 0;
+        if (!a || !b || __builtin_mul_overflow(*a, *b, &product))
+            return std::nullopt;
+        return product;
+    };
+    const auto add = [](TBytes a, TBytes b) -> TBytes {
+        std::uint64_t sum = 0;
+        if (!a || !b || __builtin_add_overflow(*a, *b, &sum))
+            return std::nullopt;
+        return sum;
+    };
+    TMemoryNeed need;
+    const std::uint64_t total = plan.RunCount();
+    const auto first = static_cast<std::uint64_t>(shard);
+    need.Runs =
+        first > total ? 0 : (total - first) / static_cast<std::uint64_t>(plan.ShardCount) + 1;
+
+    const TCrystalSetup setup = plan.Setup(0, threads);
+    const auto [width, height] = TGrowthRun::PictureSides(setup);
+    // A run always draws its picture; kept as a tile of its own size, the canvas outlives the
+    // run and counts among what is kept.
+    const bool canvasKept = tile && tile->Width == width && tile->Height == height;
+    TBytes kept = multiply(TBytes(static_cast<std::uint64_t>(plan.Steps)),
+                           TBytes(sizeof(std::int32_t))); // the developed counts
+    kept = add(kept, TBytes(2 * sizeof(std::size_t) + sizeof(TRunResult)));
+    if (canvasKept)
+        kept = add(kept, multiply(TBytes(static_cast<std::uint64_t>(width)),
+                                  TBytes(static_cast<std::uint64_t>(height))));
+    else if (tile)
+        kept = add(kept, static_cast<std::uint64_t>(tile->Width) *
+                             static_cast<std::uint64_t>(tile->Height));
+    need.KeptPerRun = kept;
+    need.PerConcurrentRun = TGrowthRun::MemoryNeed(setup, !canvasKept);
+    return need;
+}
+
 void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
                      const ProgressSink& onProgress, const RunPreparer& prepare) {
     results_.assign(runs_.size(), TRunResult{});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ public:
     using RunPreparer = std::function<void(std::size_t run, TGrowthRun& growth)>;
     // Called on the calling thread now and then with the number of runs ended.
     using ProgressSink = std::function<void(std::size_t done)>;
+
+    // No machine has more processors than Linux supports.
+    static constexpr int MostJobs = 8192;
+
+    // What a shard of the sweep holds: what each of its runs keeps to the end (its result and
+    // its tile), and what each run holds while it goes. Empty parts when a count overflows.
+    struct TMemoryNeed {
+        std::uint64_t Runs = 0;
+        std::optional<std::uint64_t> KeptPerRun;
+        std::optional<std::uint64_t> PerConcurrentRun;
+    };
+    // tile is the size each run's picture is kept at, if it is kept; a tile of the picture's own
+    // size is the run's canvas itself.
+    static TMemoryNeed MemoryNeed(const TSweepPlan& plan, std::int32_t shard, int threads,
+                                  std::optional<TPictureSize> tile);
 
     // At most jobs threads, and never more than there are runs.
     // Each run on threads worker threads.

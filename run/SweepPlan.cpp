@@ -119,6 +119,19 @@ std::string TSweepPlan::CurveRows(std::size_t run,
     return rows;
 }
 
+std::uint64_t TSweepPlan::CurveBytes() const {
+    std::size_t values = 0; // the longest row value's text and the longest column value's
+    for (const auto* axis : {&RowValues, &ColumnValues}) {
+        std::size_t longest = 0;
+        for (const TSweepValue& value : *axis)
+            longest = std::max(longest, value.Text.size());
+        values += longest;
+    }
+    // Two commas, a step and a count of at most ten digits each, and the line's end.
+    const std::uint64_t line = values + 1 + 1 + 10 + 1 + 10 + 1;
+    return 2 * line * static_cast<std::uint64_t>(Steps);
+}
+
 std::string TSweepPlan::Manifest() const {
     auto texts = [](const std::vector<TSweepValue>& values) {
         nlohmann::json array = nlohmann::json::array();

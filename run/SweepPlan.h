@@ -56,6 +56,9 @@ public:
     std::string CurvesHeader() const;
     // The curve's lines of one run: beta,alpha,step,developed.
     std::string CurveRows(std::size_t run, const std::vector<std::int32_t>& developed) const;
+    // The most bytes the curve's lines of one whole run take, twice over: the text of all runs
+    // may be copied once while it grows.
+    std::uint64_t CurveBytes() const;
     // Whether a curve of that many ticks is a whole run: all its steps, or for a model that ends by
     // itself (Reiter's) any tick up to them.
     bool CurveComplete(std::size_t ticks) const;

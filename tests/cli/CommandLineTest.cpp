@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Crystal.h"
 #include "GrowthModel.h"
 #include "MemoryBudget.h"
 #include "UsageError.h"
@@ -182,14 +183,40 @@ TEST(MemoryBudget, ThreadsBeyondTheRowsCostNothingMore) {
     }
 }
 
+// Each run of a sweep going at once holds its own model's crystal and the canvas it draws into,
+// whatever the model.
+TEST(MemoryBudget, EachConcurrentRunOfASweepCountsItsOwnModel) {
+    const TArguments cases[] = {
+        {"--cols", "1200", "--rows", "1200", "--beta", "0.3,0.4"},
+        {"--model", "reiter", "--radius", "300", "--beta", "0.4,0.5", "--precision", "double"},
+        {"--model", "gg", "--radius", "300", "--beta", "0.4,0.5"},
+    };
+    for (TArguments arguments : cases) {
+        arguments.insert(arguments.end(), {"--out", "d", "--threads", "2"});
+        SCOPED_TRACE(arguments[1]);
+        const TRunnerOptions options = Parse(arguments);
+        const TCrystalSetup setup = options.Setup();
+        const TPictureGeometry geometry = PictureGeometryOf(setup.Lattice);
+        const std::uint64_t canvas =
+            static_cast<std::uint64_t>(geometry.Width(setup.Cols, setup.Rows)) *
+            static_cast<std::uint64_t>(geometry.Height(setup.Rows));
+        EXPECT_EQ(*MemoryBudget::Need(options, 2) - *MemoryBudget::Need(options, 1),
+                  *CrystalMemoryNeed(setup) + canvas);
+    }
+}
+
 TEST(MemoryBudget, CountsNeverWrapAround) {
     EXPECT_FALSE(MemoryBudget::RunBytes(2147483647, 2147483647, true).has_value());
-    EXPECT_THROW(Parse({"--cols", "2147483647", "--rows", "2147483647"}), EUsageError);
+    // Reading the line looks at no memory; running it does, and refuses.
+    const TRunnerOptions options = Parse({"--cols", "2147483647", "--rows", "2147483647"});
+    EXPECT_THROW(MemoryBudget::Check(options, MemoryBudget::AvailableBytes()), EUsageError);
 }
 
 TEST(MemoryBudget, ASweepKeepsEveryRunsCurveAndTile) {
     try {
-        Parse({"--beta", "0:0.9999:0.0001", "--alpha", "0:0.9999:0.0001", "--out", "d"});
+        MemoryBudget::Check(
+            Parse({"--beta", "0:0.9999:0.0001", "--alpha", "0:0.9999:0.0001", "--out", "d"}),
+            MemoryBudget::AvailableBytes());
         FAIL() << "accepted a sweep of 100 000 000 runs";
     } catch (const EUsageError& error) {
         EXPECT_NE(std::string(error.what()).find("the sweep needs"), std::string::npos)
