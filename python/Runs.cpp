@@ -2,32 +2,19 @@
 
 #include "PyLattice.h"
 #include "ReiterDisc.h"
+#include "Sweep.h"
 #include "Workers.h"
 
 #include <pybind11/numpy.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace py = pybind11;
-
-namespace {
-
-struct TSweepRun {
-    std::vector<std::int64_t> Counts;
-    std::optional<std::string> Failure;
-    bool Finished = false; // ran to its end (steps, the model's end or a failure), not stopped
-};
-
-} // namespace
 
 void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
     const TPictureGeometry geometry = PictureGeometryOf(kind);
@@ -83,14 +70,6 @@ std::pair<std::int32_t, std::int32_t> SizeOf(const TCrystalSetup& setup) {
     return {disc.Cols(), disc.Rows()};
 }
 
-TCrystalSetup SetupOf(const TCrystalSetup& setup, const TSweepAxis& rows, const TSweepAxis& columns,
-                      std::size_t run) {
-    TCrystalSetup one = setup;
-    one.Values.at(rows.Parameter) = rows.Values[run / columns.Values.size()];
-    one.Values.at(columns.Parameter) = columns.Values[run % columns.Values.size()];
-    return one;
-}
-
 } // namespace
 
 py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSweepAxis& columns,
@@ -98,6 +77,10 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
                    bool picture, const py::object& callback, std::int64_t every) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
+    if (steps > std::numeric_limits<std::int32_t>::max())
+        throw py::value_error("steps: " + std::to_string(steps) + " is more than the " +
+                              std::to_string(std::numeric_limits<std::int32_t>::max()) +
+                              " ticks a run of a sweep counts");
     if (jobs && *jobs < 1)
         throw py::value_error("jobs: " + std::to_string(*jobs) + " is below 1");
     if (every < 1)
@@ -142,102 +125,53 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
         pictureData = pictures.mutable_data();
     }
 
-    std::vector<TSweepRun> results(runCount);
-    std::atomic<std::size_t> finished{0};
-    std::size_t told = 0; // the finished runs the callback was last told of
-    bool stoppedByCallback = false;
-    std::optional<py::error_already_set> raised; // by the callback
-    std::atomic<std::size_t> next{0};
+    // The runner's sweep, over the module's values.
+    TSweepPlan plan;
+    plan.Model = base.Model;
+    plan.Lattice = kind;
+    plan.Precision = base.Precision;
+    plan.Cols = cols;
+    plan.Rows = latticeRows;
+    plan.Steps = static_cast<std::int32_t>(steps);
+    plan.RowValues = rows.Values;
+    plan.ColumnValues = columns.Values;
+    plan.Values = base.Values;
+    TSweep sweep(plan, 1, jobCount, base.Threads, false);
+
     std::atomic<bool> stop{false};
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    int running = jobCount;
-    std::exception_ptr fault; // what no run can report as its own failure, such as memory
+    std::size_t told = 0;                        // the ended runs the callback was last told of
+    std::optional<py::error_already_set> raised; // by the callback
     bool interrupted = false;
     {
         const py::gil_scoped_release release;
-        std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(jobCount));
-        std::string refused; // why the system would not start a thread
-        for (int job = 0; job < jobCount && refused.empty(); ++job)
-            try {
-                workers.emplace_back([&] {
-                    for (std::size_t run = next++; run < runCount && !stop; run = next++) {
-                        try {
-                            TPyLattice grown(SetupOf(base, rows, columns, run));
-                            bool cut = false;
-                            results[run].Failure = grown.Grow(
-                                std::nullopt, steps,
-                                [&stop, &cut](std::int64_t /*done*/) {
-                                    cut = stop.load();
-                                    return cut;
-                                },
-                                results[run].Counts);
-                            if (pictureData != nullptr)
-                                grown.PaintPicture(pictureData + run * pictureBytes);
-                            results[run].Finished = !cut;
-                            ++finished;
-                        } catch (...) {
-                            const std::lock_guard lock(doneMutex);
-                            if (!fault)
-                                fault = std::current_exception();
-                            stop = true;
-                        }
-                    }
-                    const std::lock_guard lock(doneMutex);
-                    --running;
-                    doneSignal.notify_all();
-                });
-            } catch (const std::system_error& error) {
-                refused = "sweep: cannot start thread " + std::to_string(workers.size() + 1) +
-                          " of " + std::to_string(jobCount) + " for the runs (" +
-                          error.code().message() + "); pass fewer jobs";
-            }
-        if (!refused.empty()) {
-            // The threads that did start stop before their next tick and are waited for.
-            stop = true;
-            for (std::thread& worker : workers)
-                worker.join();
-            throw std::runtime_error(refused);
-        }
-        std::unique_lock lock(doneMutex);
-        while (running > 0) {
-            // Ctrl-C reaches Python only on this thread, and only with the GIL.
-            doneSignal.wait_for(lock, std::chrono::milliseconds(100));
-            lock.unlock();
-            if (!interrupted && !stop) {
+        sweep.Execute(
+            // A run's picture is of the lattice as the run left it, stopped or failed too.
+            [&](std::size_t run, TGrowthRun& growth, TSweep::TRunResult&) {
+                if (pictureData != nullptr && growth.Started())
+                    growth.Crystal().PaintPicture(pictureData + run * pictureBytes, pictureWidth);
+            },
+            [&stop] { return stop.load(std::memory_order_relaxed); },
+            [&](std::size_t done) {
+                if (interrupted || stop)
+                    return;
+                // Ctrl-C reaches Python only on this thread, and only with the GIL.
                 const py::gil_scoped_acquire acquire;
                 if (PyErr_CheckSignals() != 0) {
                     interrupted = true;
                     stop = true;
-                } else if (const std::size_t done = finished;
-                           !callback.is_none() && done > told &&
+                } else if (!callback.is_none() && done > told &&
                            (done / static_cast<std::size_t>(every) >
                                 told / static_cast<std::size_t>(every) ||
                             done == runCount)) {
                     told = done;
                     try {
-                        stoppedByCallback = callback(done, runCount).is(py::bool_(false));
+                        stop = callback(done, runCount).is(py::bool_(false));
                     } catch (py::error_already_set& error) {
                         raised = std::move(error);
+                        stop = true;
                     }
-                    stop = stoppedByCallback || raised.has_value();
                 }
-            }
-            lock.lock();
-        }
-        lock.unlock();
-        for (std::thread& worker : workers)
-            worker.join();
-    }
-    // Runs that ended after the last look are told of once the workers are done.
-    if (!interrupted && !stop && !callback.is_none() && finished > told) {
-        told = finished;
-        try {
-            static_cast<void>(callback(told, runCount));
-        } catch (py::error_already_set& error) {
-            raised = std::move(error);
-        }
+            });
     }
     // What ended the sweep early takes its finished runs along.
     std::optional<py::error_already_set> ending;
@@ -245,28 +179,31 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
         ending.emplace(); // the exception the signal handler raised
     else if (raised)
         ending = std::move(raised);
-    if (fault && !ending)
-        std::rethrow_exception(fault);
 
     const std::span<const TModelParameter> parameters = ParametersOf(base.Model);
     std::int64_t* out = curves.mutable_data();
     std::optional<std::string> firstFailure;
+    bool outOfMemory = false;
+    py::array_t<bool> finishedRuns(
+        {static_cast<py::ssize_t>(rowCount), static_cast<py::ssize_t>(columnCount)});
     for (std::size_t run = 0; run < runCount; ++run) {
-        const std::vector<std::int64_t>& counts = results[run].Counts;
+        const TSweep::TRunResult& result = sweep.Results()[run];
         // A run that failed or reached its model's end stops at its last completed tick; -1
         // marks the ticks it never ran.
-        std::fill(std::copy(counts.begin(), counts.end(), out), out + steps, -1);
+        std::fill(std::copy(result.Developed.begin(), result.Developed.end(), out), out + steps,
+                  -1);
         out += steps;
-        if (results[run].Failure && !firstFailure)
+        finishedRuns.mutable_data()[run] =
+            result.Ran && result.Outcome != TGrowthRun::TOutcome::Interrupted;
+        if (result.Outcome != TGrowthRun::TOutcome::Failed)
+            continue;
+        outOfMemory = outOfMemory || result.Error == TGrowthRun::OutOfMemory;
+        if (!firstFailure)
             firstFailure = std::string(parameters[rows.Parameter].Name) + "=" +
                            rows.Names[run / columnCount] + " " +
                            parameters[columns.Parameter].Name + "=" +
-                           columns.Names[run % columnCount] + ": " + *results[run].Failure;
+                           columns.Names[run % columnCount] + ": " + result.Error;
     }
-    py::array_t<bool> finishedRuns(
-        {static_cast<py::ssize_t>(rowCount), static_cast<py::ssize_t>(columnCount)});
-    for (std::size_t run = 0; run < runCount; ++run)
-        finishedRuns.mutable_data()[run] = results[run].Finished;
     if (ending) {
         const py::handle error = ending->value();
         error.attr("developed") = curves;
@@ -275,6 +212,12 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
             error.attr("pictures") = pictures;
         throw std::move(*ending);
     }
+    // What the system refused while the sweep started, which only made it slower.
+    for (const std::string& note : sweep.Notes())
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, ("sweep: " + note).c_str(), 1) != 0)
+            throw py::error_already_set();
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (firstFailure)
         RaiseTickError(*firstFailure, curves, picture ? py::object(pictures) : py::none(),
                        finishedRuns);

@@ -33,15 +33,17 @@ struct TSweepAxis {
 };
 
 // Every combination of the rows' values and the columns', each run on its own as RunOnce would
-// run the setup with them, jobs runs at a time with threads engine threads each, with the GIL
-// released. Returns (curves, pictures or None, finished): the curves as one array shaped (rows,
-// columns, steps), -1 after the last tick of a run that ended early; with picture, the pictures
-// shaped (rows, columns, height, width); finished (rows, columns) tells which runs ran to their
-// end. callback (None: none) is called as callback(finished runs, all runs) on this thread with
-// the GIL each time every more runs have finished, and once all have; returning False stops the
-// runs still going and returns what there is. An exception raised by the callback, or by Ctrl-C,
-// propagates with developed, finished (and pictures) as its attributes; a failing run raises
-// FloatingPointError after all have ended, with the same attributes.
+// run the setup with them: the runner's sweep (TSweep), jobs runs at a time with threads engine
+// threads each, with the GIL released. Returns (curves, pictures or None, finished): the curves
+// as one array shaped (rows, columns, steps), -1 after the last tick of a run that ended early;
+// with picture, the pictures shaped (rows, columns, height, width); finished (rows, columns)
+// tells which runs ran to their end. callback (None: none) is called as callback(ended runs, all
+// runs) on this thread with the GIL each time every more runs have ended, and once all have;
+// returning False stops the runs still going and returns what there is. An exception raised by
+// the callback, or by Ctrl-C, propagates with developed, finished (and pictures) as its
+// attributes; a failing run raises FloatingPointError after all have ended, with the same
+// attributes. Threads the system would not start are a RuntimeWarning each, the runs going on
+// those it did.
 pybind11::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows,
                          const TSweepAxis& columns, std::int64_t steps, std::optional<int> jobs,
                          std::optional<int> threads, bool picture, const pybind11::object& callback,

@@ -39,7 +39,7 @@ TGrowthRun::TOutcome TGrowthRun::Run(const StopQuery& stopRequested, const TickS
     } catch (const EMathError& error) {
         error_ = error.what();
     } catch (const std::bad_alloc&) {
-        error_ = "Out of memory";
+        error_ = OutOfMemory;
     } catch (const EConvertError& error) {
         error_ = error.what();
     } catch (const std::invalid_argument& error) {

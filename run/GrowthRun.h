@@ -17,6 +17,8 @@
 class TGrowthRun {
 public:
     enum class TOutcome { Completed, Failed, Interrupted };
+    // The error of a run that the memory could not hold.
+    static constexpr const char* OutOfMemory = "Out of memory";
 
     // Called after every completed tick with the tick number (from 1) and the developed cells.
     using TickSink = std::function<void(std::int32_t tick, std::int32_t developed)>;
@@ -43,6 +45,8 @@ public:
     // the reset's picture when there are no ticks.
     TOutcome Run(const StopQuery& stopRequested, const TickSink& onTick, bool drawPicture);
 
+    // Whether the run got as far as the reset, and so has a crystal.
+    bool Started() const { return crystal_ != nullptr; }
     // Valid after a run that got as far as the reset.
     const TCrystal& Crystal() const { return *crystal_; }
     const TGreyPicture& Picture() const { return picture_; }

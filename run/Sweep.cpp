@@ -9,11 +9,12 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
-TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads)
-    : plan_(plan), threads_(threads), runs_(plan.RunsOfShard(shard)) {
+TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads, bool pictures)
+    : plan_(plan), threads_(threads), pictures_(pictures), runs_(plan.RunsOfShard(shard)) {
     jobs_ = static_cast<int>(
         std::clamp<std::size_t>(runs_.size(), 1, static_cast<std::size_t>(std::max(jobs, 1))));
 }
@@ -82,10 +83,13 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
                     [&](std::int32_t, std::int32_t developed) {
                         result.Developed.push_back(developed);
                     },
-                    true);
+                    pictures_);
                 result.Error = growth.Error();
                 finish(run, growth, result);
             }
+        } catch (const std::bad_alloc&) {
+            result.Outcome = TGrowthRun::TOutcome::Failed;
+            result.Error = TGrowthRun::OutOfMemory;
         } catch (const std::exception& error) {
             result.Outcome = TGrowthRun::TOutcome::Failed;
             result.Error = error.what();
@@ -149,7 +153,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
     }
     for (;;) {
         std::unique_lock lock(mutex);
-        ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return done == runs_.size(); });
+        ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return done == runs_.size(); });
         const std::size_t now = done;
         lock.unlock();
         onProgress(now);

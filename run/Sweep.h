@@ -48,8 +48,9 @@ public:
                                   std::optional<TPictureSize> tile);
 
     // At most jobs threads, and never more than there are runs.
-    // Each run on threads worker threads.
-    TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads = 1);
+    // Each run on threads worker threads; with pictures, each run draws its picture at its end.
+    TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads = 1,
+           bool pictures = true);
 
     void Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& stopRequested,
                  const ProgressSink& onProgress, const RunPreparer& prepare = {});
@@ -68,6 +69,7 @@ private:
     const TSweepPlan& plan_;
     int jobs_;
     int threads_;
+    bool pictures_;
     std::vector<std::size_t> runs_;
     std::vector<TRunResult> results_;
     std::vector<std::string> notes_;

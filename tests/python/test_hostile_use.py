@@ -1,6 +1,8 @@
-"""A Lattice made around its constructor, and sweeps the system will not give threads, raise."""
+"""A Lattice made around its constructor raises; a sweep the system gives fewer threads than
+asked for runs on those, warns, and ends with the same curves."""
 
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -78,28 +80,45 @@ def pids_root():
     return None
 
 
-SWEEP_RAISES = """
+SWEEP_ON_FEW_THREADS = """
+    import warnings
     import frostbloom
-    try:
-        frostbloom.sweep(["0.3"] * {betas}, ["0.002"] * {alphas}, steps={steps}, cols={cols},
-                         rows={rows}, jobs={jobs}, threads=1)
-        print("ran")
-    except RuntimeError as error:
-        print("RuntimeError:", error)
+    arguments = dict(steps={steps}, cols={cols}, rows={rows}, threads=1)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            curves = frostbloom.sweep(["0.3"] * {betas}, ["0.002"] * {alphas}, jobs={jobs},
+                                      **arguments)
+            print("ran", bool(curves.finished.all()))
+        except RuntimeError as error:
+            print("RuntimeError:", error)
+    for warning in caught:
+        print("warning:", warning.category.__name__, warning.message)
+    alone = frostbloom.sweep(["0.3"], ["0.002"], jobs=1, **arguments)
+    print("same", bool((curves == alone[0, 0]).all()))
     print("alive")
     """
 
 
-def test_a_sweep_of_more_jobs_than_threads_can_start_raises():
-    done = in_child(SWEEP_RAISES.format(betas=200, alphas=200, jobs=40000, steps=1, cols=3, rows=2))
+def fewer_threads(jobs):
+    """The warning of a sweep that the system gave fewer than jobs threads."""
+    return (rf"warning: RuntimeWarning sweep: started \d+ of {jobs} threads for the runs "
+            r"\(Resource temporarily unavailable\); the runs go on those")
+
+
+def test_a_sweep_of_more_jobs_than_threads_can_start_runs_on_those_it_has():
+    done = in_child(SWEEP_ON_FEW_THREADS.format(betas=200, alphas=200, jobs=40000, steps=1, cols=3,
+                                                rows=2))
     assert done.returncode == 0, done.stderr
-    first, alive = done.stdout.splitlines()
-    assert alive == "alive"
-    # A machine that starts all 40000 threads runs the sweep.
-    assert first == "ran" or first.startswith("RuntimeError: sweep: cannot start thread "), first
+    lines = done.stdout.splitlines()
+    assert lines[0] == "ran True", done.stdout + done.stderr
+    assert lines[-2:] == ["same True", "alive"], done.stdout + done.stderr
+    # A machine that starts all 40000 threads runs the sweep without a word.
+    for line in lines[1:-2]:
+        assert re.fullmatch(fewer_threads(40000), line), line
 
 
-def test_a_sweep_in_a_group_of_four_threads_raises_and_the_interpreter_lives_on(tmp_path):
+def test_a_sweep_in_a_group_of_four_threads_runs_on_those_and_the_interpreter_lives_on(tmp_path):
     root = pids_root()
     if root is None:
         pytest.skip("needs root and a pids control group")
@@ -113,15 +132,14 @@ def test_a_sweep_in_a_group_of_four_threads_raises_and_the_interpreter_lives_on(
             with open(os.path.join(group, "cgroup.procs"), "w") as procs:
                 procs.write("0")
 
-        # Runs long enough that none ends, and lets its thread go, before the fourth thread is
-        # asked for: a thread that has ended no longer counts in the group.
-        code = SWEEP_RAISES.format(betas=4, alphas=4, jobs=8, steps=2000, cols=60, rows=60)
+        # The sweep's threads all stand before any run starts, so that the group's limit is met
+        # however short the runs.
+        code = SWEEP_ON_FEW_THREADS.format(betas=4, alphas=4, jobs=8, steps=20, cols=10, rows=10)
         done = in_child(code, preexec_fn=join)
     finally:
         os.rmdir(group)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
-    assert lines[-1] == "alive", done.stdout + done.stderr
-    assert lines[0].startswith("RuntimeError: sweep: cannot start thread "), lines[0]
-    assert lines[0].endswith(" of 8 for the runs (Resource temporarily unavailable); "
-                             "pass fewer jobs"), lines[0]
+    assert lines[0] == "ran True", done.stdout + done.stderr
+    assert re.fullmatch(fewer_threads(8), lines[1]), lines[1]
+    assert lines[-2:] == ["same True", "alive"], done.stdout + done.stderr
