@@ -190,7 +190,9 @@ arguments; with picture=True the pair (curve, picture), the picture as Lattice.p
 after the last tick. model, precision, preset, the model's parameters, cols, rows, lattice and
 threads as for Lattice; alpha is frostbloom's supply for every tick, or the other models' own
 alpha. steps=None is the runner's default: 500 for frostbloom, 10000 for reiter and 100000 for
-gravner-griffeath, whose runs end earlier at their own end (the curve is then shorter). Errors as for Lattice.step.)";
+gravner-griffeath, whose runs end earlier at their own end (the curve is then shorter); at most
+2147483647. It is the runner's run: the same ticks, the same failures. Errors as for
+Lattice.step.)";
 
 constexpr const char* SweepDoc =
     R"(Every combination of two parameters' values, each run on its own.

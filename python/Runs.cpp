@@ -37,25 +37,17 @@ py::object PictureArray(TPyLattice& lattice) {
     return pixels;
 }
 
-py::object RunOnce(const TCrystalSetup& setup, std::int64_t steps, bool picture,
-                   const py::object& callback, std::int64_t every) {
+namespace {
+
+// A run counts its ticks in an int32, as the runner's --steps does.
+void CheckSteps(std::int64_t steps) {
     if (steps < 0)
         throw py::value_error("steps: " + std::to_string(steps) + " is negative");
-    if (picture && setup.Model == TModelKind::Frostbloom)
-        CheckPictureSides(setup.Lattice, setup.Cols, setup.Rows);
-    TPyLattice::CheckMemory(setup);
-    std::unique_ptr<TPyLattice> run;
-    {
-        const py::gil_scoped_release release;
-        run = std::make_unique<TPyLattice>(setup);
-    }
-    py::array_t<std::int64_t> curve = run->Step(std::nullopt, steps, callback, every);
-    if (picture)
-        return py::make_tuple(curve, PictureArray(*run));
-    return curve;
+    if (steps > std::numeric_limits<std::int32_t>::max())
+        throw py::value_error("steps: " + std::to_string(steps) + " is more than the " +
+                              std::to_string(std::numeric_limits<std::int32_t>::max()) +
+                              " ticks a run counts");
 }
-
-namespace {
 
 // The lattice a setup grows on: a disc model's radius sizes a hex lattice around its disc.
 TLatticeKind KindOf(const TCrystalSetup& setup) {
@@ -72,15 +64,77 @@ std::pair<std::int32_t, std::int32_t> SizeOf(const TCrystalSetup& setup) {
 
 } // namespace
 
+py::object RunOnce(const TCrystalSetup& setup, std::int64_t steps, bool picture,
+                   const py::object& callback, std::int64_t every) {
+    CheckSteps(steps);
+    if (every < 1)
+        throw py::value_error("every: " + std::to_string(every) + " is below 1");
+    if (picture) {
+        const auto [cols, rows] = SizeOf(setup);
+        CheckPictureSides(KindOf(setup), cols, rows);
+    }
+    TPyLattice::CheckMemory(setup);
+    // The runner's run, told of each tick.
+    TGrowthRun growth(setup, static_cast<std::int32_t>(steps));
+    std::vector<std::int64_t> counts;
+    bool raised = false;   // a signal or the callback raised
+    bool stopped = false;  // the callback returned False
+    std::int64_t told = 0; // the ticks the callback was last told of
+    const auto tell = [&](std::int64_t done) {
+        told = done;
+        stopped = callback(done, steps).is(py::bool_(false));
+    };
+    TGrowthRun::TOutcome outcome = TGrowthRun::TOutcome::Completed;
+    {
+        const py::gil_scoped_release release;
+        outcome = growth.Run(
+            [&] {
+                // Python handles signals only with the GIL, and between ticks.
+                const py::gil_scoped_acquire acquire;
+                raised = raised || PyErr_CheckSignals() != 0;
+                return raised || stopped;
+            },
+            [&](std::int32_t tick, std::int32_t developed) {
+                counts.push_back(developed);
+                if (callback.is_none() || tick % every != 0)
+                    return;
+                const py::gil_scoped_acquire acquire;
+                try {
+                    tell(tick);
+                } catch (py::error_already_set& error) {
+                    raised = true;
+                    error.restore();
+                }
+            },
+            false);
+    }
+    if (raised)
+        throw py::error_already_set(); // the exception the signal handler or the callback raised
+    py::array_t<std::int64_t> curve = CountsArray(counts);
+    if (outcome == TGrowthRun::TOutcome::Failed) {
+        if (growth.Error() == TGrowthRun::OutOfMemory)
+            throw std::bad_alloc();
+        RaiseTickError(growth.Error(), curve);
+    }
+    const auto done = static_cast<std::int64_t>(counts.size());
+    if (!callback.is_none() && !stopped && done > told)
+        tell(done);
+    if (!picture)
+        return curve;
+    const TCrystal& crystal = growth.Crystal();
+    py::array_t<std::uint8_t> pixels({crystal.PictureHeight(), crystal.PictureWidth()});
+    std::uint8_t* out = pixels.mutable_data();
+    {
+        const py::gil_scoped_release release;
+        crystal.PaintPicture(out, crystal.PictureWidth());
+    }
+    return py::make_tuple(curve, pixels);
+}
+
 py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSweepAxis& columns,
                    std::int64_t steps, std::optional<int> jobs, std::optional<int> threads,
                    bool picture, const py::object& callback, std::int64_t every) {
-    if (steps < 0)
-        throw py::value_error("steps: " + std::to_string(steps) + " is negative");
-    if (steps > std::numeric_limits<std::int32_t>::max())
-        throw py::value_error("steps: " + std::to_string(steps) + " is more than the " +
-                              std::to_string(std::numeric_limits<std::int32_t>::max()) +
-                              " ticks a run of a sweep counts");
+    CheckSteps(steps);
     if (jobs && *jobs < 1)
         throw py::value_error("jobs: " + std::to_string(*jobs) + " is below 1");
     if (every < 1)

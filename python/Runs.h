@@ -17,9 +17,10 @@ void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows);
 class TPyLattice;
 pybind11::object PictureArray(TPyLattice& lattice);
 
-// One run of a checked setup (TPyLattice::CheckSetup) from the reset through at most steps
-// ticks: the count after each tick, and with picture the picture after the last tick, as
-// (curve, picture). callback and every as for TPyLattice::Step.
+// One run of a checked setup (TPyLattice::CheckValues) from the reset through at most steps
+// ticks, the runner's run (TGrowthRun): the count after each tick, and with picture the picture
+// after the last tick, as (curve, picture). callback and every as for TPyLattice::Step; steps at
+// most what an int32 holds, as the runner's --steps.
 pybind11::object RunOnce(const TCrystalSetup& setup, std::int64_t steps, bool picture,
                          const pybind11::object& callback = pybind11::none(),
                          std::int64_t every = 1);
