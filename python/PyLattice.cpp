@@ -2,6 +2,7 @@
 
 #include "FloatErrors.h"
 #include "MemoryFree.h"
+#include "TickProgress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,10 +33,14 @@ namespace {
 
 // Thousands apart, so that a count of bytes reads at a glance.
 std::string Grouped(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 } // namespace
@@ -146,45 +151,17 @@ py::array_t<std::int64_t> TPyLattice::Step(std::optional<long double> supply, st
         throw py::value_error("every: " + std::to_string(every) + " is below 1");
     std::vector<std::int64_t> counts;
     std::optional<std::string> failure;
-    bool raised = false;   // a signal or the callback raised
-    bool stopped = false;  // the callback returned False
-    std::int64_t told = 0; // the ticks the callback was last told of
-    const auto tell = [&](std::int64_t done) {
-        told = done;
-        const py::object answer = callback(done, n);
-        stopped = answer.is(py::bool_(false));
-    };
+    TTickProgress progress(callback, n, every);
     {
         const py::gil_scoped_release release;
         failure = Grow(
-            supply, n,
-            [&](std::int64_t done) {
-                // Python handles signals only with the GIL; between ticks the lattice is whole,
-                // so this is where Ctrl-C may stop it, and the callback may look at it.
-                const py::gil_scoped_acquire acquire;
-                if (PyErr_CheckSignals() != 0) {
-                    raised = true;
-                    return true;
-                }
-                if (!callback.is_none() && done > 0 && done % every == 0)
-                    try {
-                        tell(done);
-                    } catch (py::error_already_set& error) {
-                        raised = true;
-                        error.restore();
-                    }
-                return stopped || raised;
-            },
-            counts);
+            supply, n, [&](std::int64_t done) { return progress.StopBetweenTicks(done); }, counts);
     }
-    if (raised)
-        throw py::error_already_set(); // the exception the signal handler or the callback raised
+    progress.RaiseIfRaised();
     py::array_t<std::int64_t> curve = CountsArray(counts);
     if (failure)
         RaiseTickError(*failure, curve);
-    const auto done = static_cast<std::int64_t>(counts.size());
-    if (!callback.is_none() && !stopped && done > told)
-        tell(done);
+    progress.TellTheLast(static_cast<std::int64_t>(counts.size()));
     return curve;
 }
 

@@ -3,6 +3,7 @@
 #include "PyLattice.h"
 #include "ReiterDisc.h"
 #include "Sweep.h"
+#include "TickProgress.h"
 #include "Workers.h"
 
 #include <pybind11/numpy.h>
@@ -77,48 +78,22 @@ py::object RunOnce(const TCrystalSetup& setup, std::int64_t steps, bool picture,
     // The runner's run, told of each tick.
     TGrowthRun growth(setup, static_cast<std::int32_t>(steps));
     std::vector<std::int64_t> counts;
-    bool raised = false;   // a signal or the callback raised
-    bool stopped = false;  // the callback returned False
-    std::int64_t told = 0; // the ticks the callback was last told of
-    const auto tell = [&](std::int64_t done) {
-        told = done;
-        stopped = callback(done, steps).is(py::bool_(false));
-    };
+    TTickProgress progress(callback, steps, every);
     TGrowthRun::TOutcome outcome = TGrowthRun::TOutcome::Completed;
     {
         const py::gil_scoped_release release;
         outcome = growth.Run(
-            [&] {
-                // Python handles signals only with the GIL, and between ticks.
-                const py::gil_scoped_acquire acquire;
-                raised = raised || PyErr_CheckSignals() != 0;
-                return raised || stopped;
-            },
-            [&](std::int32_t tick, std::int32_t developed) {
-                counts.push_back(developed);
-                if (callback.is_none() || tick % every != 0)
-                    return;
-                const py::gil_scoped_acquire acquire;
-                try {
-                    tell(tick);
-                } catch (py::error_already_set& error) {
-                    raised = true;
-                    error.restore();
-                }
-            },
-            false);
+            [&] { return progress.StopBetweenTicks(static_cast<std::int64_t>(counts.size())); },
+            [&](std::int32_t, std::int32_t developed) { counts.push_back(developed); }, false);
     }
-    if (raised)
-        throw py::error_already_set(); // the exception the signal handler or the callback raised
+    progress.RaiseIfRaised();
     py::array_t<std::int64_t> curve = CountsArray(counts);
     if (outcome == TGrowthRun::TOutcome::Failed) {
         if (growth.Error() == TGrowthRun::OutOfMemory)
             throw std::bad_alloc();
         RaiseTickError(growth.Error(), curve);
     }
-    const auto done = static_cast<std::int64_t>(counts.size());
-    if (!callback.is_none() && !stopped && done > told)
-        tell(done);
+    progress.TellTheLast(static_cast<std::int64_t>(counts.size()));
     if (!picture)
         return curve;
     const TCrystal& crystal = growth.Crystal();
