@@ -192,17 +192,3 @@ std::unique_ptr<TLatticeModel> MakeLatticeModel(const TCrystalSetup& setup) {
         return std::make_unique<TFrostbloomLattice<Real>>(setup);
     });
 }
-
-void CheckReiterSetup(const TCrystalSetup& setup) {
-    WithPrecision(setup.Precision, [&](auto zero) {
-        using Real = decltype(zero);
-        CheckReiterParameters(ReiterParametersOf<Real>(setup));
-    });
-}
-
-void CheckGravnerSetup(const TCrystalSetup& setup) {
-    WithPrecision(setup.Precision, [&](auto zero) {
-        using Real = decltype(zero);
-        CheckGravnerParameters(GravnerParametersOf<Real>(setup));
-    });
-}

@@ -72,8 +72,3 @@ public:
 // setup's precision (ValueInPrecision); a frostbloom setup's second value is the first supply.
 // Throws std::invalid_argument for parameters or sizes the model refuses. Needs no GIL.
 std::unique_ptr<TLatticeModel> MakeLatticeModel(const TCrystalSetup& setup);
-
-// Refuse, as MakeLatticeModel would, what Reiter's rule or Gravner and Griffeath's cannot use,
-// without allocating.
-void CheckReiterSetup(const TCrystalSetup& setup);
-void CheckGravnerSetup(const TCrystalSetup& setup);

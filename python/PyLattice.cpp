@@ -76,11 +76,9 @@ void TPyLattice::CheckValues(const TCrystalSetup& setup) {
     if (setup.Threads < 1)
         throw py::value_error("threads: " + std::to_string(setup.Threads) + " is below 1");
     if (setup.Model != TModelKind::Frostbloom) {
+        // The runner's check of the disc models' parameters, with its messages.
         try {
-            if (setup.Model == TModelKind::Reiter)
-                CheckReiterSetup(setup);
-            else
-                CheckGravnerSetup(setup);
+            CheckCrystalSetup(setup);
         } catch (const std::invalid_argument& error) {
             throw py::value_error(error.what());
         }
