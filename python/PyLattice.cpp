@@ -1,7 +1,7 @@
 #include "PyLattice.h"
 
 #include "FloatErrors.h"
-#include "MemoryFree.h"
+#include "MemoryBudget.h"
 #include "TickProgress.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ std::string Grouped(std::uint64_t value) {
 
 void TPyLattice::CheckMemory(const TCrystalSetup& setup) {
     const std::optional<std::uint64_t> need = CrystalMemoryNeed(setup);
-    const std::uint64_t free = MemoryFree();
+    const std::uint64_t free = MemoryBudget::AvailableBytes();
     if (!need || *need > free)
         RaiseMemoryError(setup, need, free);
 }
