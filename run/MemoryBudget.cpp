@@ -80,7 +80,7 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
         if (const TMorphologySheet sheet(plan); sheet.Fits())
             tile = sheet.TileSize();
     const TSweep::TMemoryNeed runs =
-        TSweep::MemoryNeed(plan, options.ShardIndex, options.Threads, tile);
+        TSweep::MemoryNeed(plan, options.ShardIndex, options.Threads, true, tile);
     TSweepNeed need;
     need.Runs = runs.Runs;
     // Besides the sweep's own, each run's lines of the curves.
@@ -214,17 +214,24 @@ void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes
 
 int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitBytes) {
     const TSweepNeed need = SweepNeed(options);
-    std::uint64_t workers = std::min<std::uint64_t>(static_cast<std::uint64_t>(options.Jobs),
-                                                    std::max<std::uint64_t>(need.Runs, 1));
-    if (need.Fixed && need.PerConcurrentRun && *need.PerConcurrentRun > 0 &&
-        limitBytes > *need.Fixed)
-        workers = std::min(workers, (limitBytes - *need.Fixed) / *need.PerConcurrentRun);
+    auto workers = static_cast<std::uint64_t>(
+        RunsAtOnce(need.Fixed, need.PerConcurrentRun, need.Runs, options.Jobs, limitBytes));
     // Each worker has a picture open at a time, and its temporary file may need a second one.
     struct rlimit files = {};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         workers =
             std::min<std::uint64_t>(workers, files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 : 1);
     return static_cast<int>(std::max<std::uint64_t>(workers, 1));
+}
+
+int MemoryBudget::RunsAtOnce(std::optional<std::uint64_t> fixed,
+                             std::optional<std::uint64_t> perRun, std::uint64_t runs, int jobs,
+                             std::uint64_t limitBytes) {
+    std::uint64_t most = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(jobs, 1)),
+                                                 std::max<std::uint64_t>(runs, 1));
+    if (fixed && perRun && *perRun > 0 && limitBytes > *fixed)
+        most = std::min(most, (limitBytes - *fixed) / *perRun);
+    return static_cast<int>(std::max<std::uint64_t>(most, 1));
 }
 
 void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) {

@@ -41,6 +41,11 @@ void Check(const TRunnerOptions& options, std::uint64_t limitBytes);
 // How many runs of a sweep may go at once: no more than --jobs, the runs there are, what fits in
 // limitBytes and what the descriptors allow.
 int Workers(const TRunnerOptions& options, std::uint64_t limitBytes);
+// How many of runs may go at once, each holding perRun bytes beside the fixed bytes of the whole:
+// no more than jobs and the runs, and no more than fit in limitBytes; at least one. A count that
+// overflowed (empty) limits nothing.
+int RunsAtOnce(std::optional<std::uint64_t> fixed, std::optional<std::uint64_t> perRun,
+               std::uint64_t runs, int jobs, std::uint64_t limitBytes);
 // Throws EUsageError when merging the parts of the sweep would not fit in limitBytes.
 void CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes);
 

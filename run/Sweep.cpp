@@ -20,7 +20,7 @@ TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads
 }
 
 TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shard, int threads,
-                                       std::optional<TPictureSize> tile) {
+                                       bool pictures, std::optional<TPictureSize> tile) {
     using TBytes = std::optional<std::uint64_t>;
     const auto multiply = [](TBytes a, TBytes b) -> TBytes {
         std::uint64_t product = 0;
@@ -40,10 +40,14 @@ TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shar
     need.Runs =
         first > total ? 0 : (total - first) / static_cast<std::uint64_t>(plan.ShardCount) + 1;
 
+    if (total == 0) // no run: nothing is kept, nothing runs
+        return {0, 0, 0};
     const TCrystalSetup setup = plan.Setup(0, threads);
     const auto [width, height] = TGrowthRun::PictureSides(setup);
-    // A run always draws its picture; kept as a tile of its own size, the canvas outlives the
-    // run and counts among what is kept.
+    // Kept as a tile of its own size, the canvas a run draws into outlives the run and counts
+    // among what is kept.
+    if (!pictures)
+        tile.reset();
     const bool canvasKept = tile && tile->Width == width && tile->Height == height;
     TBytes kept = multiply(TBytes(static_cast<std::uint64_t>(plan.Steps)),
                            TBytes(sizeof(std::int32_t))); // the developed counts
@@ -55,7 +59,7 @@ TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shar
         kept = add(kept, static_cast<std::uint64_t>(tile->Width) *
                              static_cast<std::uint64_t>(tile->Height));
     need.KeptPerRun = kept;
-    need.PerConcurrentRun = TGrowthRun::MemoryNeed(setup, !canvasKept);
+    need.PerConcurrentRun = TGrowthRun::MemoryNeed(setup, pictures && !canvasKept);
     return need;
 }
 

@@ -42,10 +42,10 @@ public:
         std::optional<std::uint64_t> KeptPerRun;
         std::optional<std::uint64_t> PerConcurrentRun;
     };
-    // tile is the size each run's picture is kept at, if it is kept; a tile of the picture's own
-    // size is the run's canvas itself.
+    // pictures as for the constructor; tile is the size each run's picture is kept at, if it is
+    // kept. A tile of the picture's own size is the run's canvas itself.
     static TMemoryNeed MemoryNeed(const TSweepPlan& plan, std::int32_t shard, int threads,
-                                  std::optional<TPictureSize> tile);
+                                  bool pictures, std::optional<TPictureSize> tile);
 
     // At most jobs threads, and never more than there are runs.
     // Each run on threads worker threads; with pictures, each run draws its picture at its end.

@@ -1,7 +1,11 @@
 """A lattice that cannot fit is refused before anything is taken, naming the bytes it needs and
-the bytes free."""
+the bytes free; a sweep runs no more runs at once than the memory holds."""
 
+import os
 import re
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -37,3 +41,58 @@ def test_frostbloom_lattice_too_large_names_its_bytes(precision, per_cell):
 def test_every_way_to_a_lattice_checks_its_memory(call):
     with pytest.raises(MemoryError, match=NEED):
         call()
+
+
+def memory_group_parent():
+    """A folder where this process may make a memory control group with a limit of its own, and
+    the name of the limit's file there; None where it cannot (not root, no memory controller)."""
+    if os.geteuid() != 0:
+        return None
+    with open("/proc/self/cgroup") as groups:
+        for line in groups:
+            _, controllers, path = line.rstrip("\n").split(":", 2)
+            if "memory" in controllers.split(","):  # version 1
+                folder = os.path.join("/sys/fs/cgroup/memory", path.lstrip("/"))
+                return folder, "memory.limit_in_bytes"
+    try:
+        with open("/sys/fs/cgroup/cgroup.subtree_control") as controllers:
+            if "memory" in controllers.read().split():
+                return "/sys/fs/cgroup", "memory.max"
+    except OSError:
+        pass
+    return None
+
+
+SWEEP_IN_A_GROUP = """
+    import sys
+    with open(sys.argv[1], "w") as procs:
+        procs.write("0")
+    import frostbloom
+    curves = frostbloom.sweep(["0.3"] * 2, ["0.002"] * 2, cols=1500, rows=1500, steps=2, jobs=4,
+                              threads=1)
+    print("ran", bool(curves.finished.all()))
+    """
+
+
+# Four runs of 86 MB each, in a group of 150 MB: one fits at a time, four at once would end the
+# interpreter by the kernel's hand.
+def test_a_sweep_runs_no_more_runs_at_once_than_the_memory_holds():
+    parent = memory_group_parent()
+    if parent is None:
+        pytest.skip("needs root and a memory control group")
+    folder, limit = parent
+    group = os.path.join(folder, f"frostbloom-test-{os.getpid()}")
+    try:
+        os.mkdir(group)
+    except OSError as error:
+        pytest.skip(f"cannot make a memory control group: {error}")
+    try:
+        with open(os.path.join(group, limit), "w") as most:
+            most.write(str(150 << 20))
+        done = subprocess.run([sys.executable, "-c", textwrap.dedent(SWEEP_IN_A_GROUP),
+                               os.path.join(group, "cgroup.procs")],
+                              capture_output=True, text=True, timeout=300, check=False)
+    finally:
+        os.rmdir(group)
+    assert done.returncode == 0, (done.returncode, done.stderr)
+    assert done.stdout == "ran True\n", done.stdout + done.stderr
