@@ -52,13 +52,6 @@ public:
                                          const pybind11::object& callback = pybind11::none(),
                                          std::int64_t every = 1);
 
-    // Up to n ticks, none once the model has ended, asking stopRequested(ticks done) before each;
-    // appends each count to counts and to the curve. Returns the message of a failing tick.
-    // Needs no GIL.
-    std::optional<std::string> Grow(std::optional<long double> supply, std::int64_t n,
-                                    const std::function<bool(std::int64_t)>& stopRequested,
-                                    std::vector<std::int64_t>& counts);
-
     TModelKind Model() const { return model_->Model(); }
     TPrecision Precision() const { return model_->Precision(); }
     std::int32_t Cols() const { return model_->Cols(); }
@@ -93,6 +86,13 @@ public:
     void PaintPicture(std::uint8_t* pixels);
 
 private:
+    // Up to n ticks, none once the model has ended, asking stopRequested(ticks done) before each;
+    // appends each count to counts and to the curve. Returns the message of a failing tick.
+    // Needs no GIL.
+    std::optional<std::string> Grow(std::optional<long double> supply, std::int64_t n,
+                                    const std::function<bool(std::int64_t)>& stopRequested,
+                                    std::vector<std::int64_t>& counts);
+
     void Counted(std::int32_t count);
 
     std::vector<TParameterValue> parameters_;
