@@ -1,6 +1,7 @@
 #include "Runs.h"
 
 #include "MemoryBudget.h"
+#include "MemoryBytes.h"
 #include "PyLattice.h"
 #include "ReiterDisc.h"
 #include "Sweep.h"
@@ -168,11 +169,9 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
     // As the runner does, no more runs at once than the memory free here holds beside what the
     // sweep keeps: the arrays above and each run's counts.
     const TSweep::TMemoryNeed need = TSweep::MemoryNeed(plan, 1, base.Threads, false, std::nullopt);
-    std::optional<std::uint64_t> kept;
-    if (std::uint64_t runsKept = 0;
-        need.KeptPerRun && !__builtin_mul_overflow(*need.KeptPerRun, need.Runs, &runsKept))
-        kept = runsKept + static_cast<std::uint64_t>(curves.nbytes()) +
-               (picture ? static_cast<std::uint64_t>(pictures.nbytes()) : 0);
+    const TBytes kept = AddBytes(MultiplyBytes(need.KeptPerRun, need.Runs),
+                                 static_cast<std::uint64_t>(curves.nbytes()) +
+                                     (picture ? static_cast<std::uint64_t>(pictures.nbytes()) : 0));
     const int runsAtOnce = MemoryBudget::RunsAtOnce(kept, need.PerConcurrentRun, need.Runs,
                                                     jobCount, MemoryBudget::AvailableBytes());
     TSweep sweep(plan, 1, runsAtOnce, base.Threads, false);

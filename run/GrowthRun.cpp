@@ -1,6 +1,7 @@
 #include "GrowthRun.h"
 
 #include "FloatErrors.h"
+#include "MemoryBytes.h"
 
 #include <new>
 #include <utility>
@@ -18,13 +19,8 @@ std::optional<std::uint64_t> TGrowthRun::MemoryNeed(const TCrystalSetup& setup, 
     if (!crystal || !drawing)
         return crystal;
     const auto [width, height] = PictureSides(setup);
-    std::uint64_t canvas = 0;
-    std::uint64_t need = 0;
-    if (__builtin_mul_overflow(static_cast<std::uint64_t>(width),
-                               static_cast<std::uint64_t>(height), &canvas) ||
-        __builtin_add_overflow(*crystal, canvas, &need))
-        return std::nullopt;
-    return need;
+    return AddBytes(crystal, MultiplyBytes(static_cast<std::uint64_t>(width),
+                                           static_cast<std::uint64_t>(height)));
 }
 
 void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {

@@ -3,6 +3,7 @@
 #include "GifMovie.h"
 #include "GrowthModel.h"
 #include "GrowthRun.h"
+#include "MemoryBytes.h"
 #include "MorphologySheet.h"
 #include "SheetMerge.h"
 #include "Sweep.h"
@@ -18,25 +19,9 @@
 
 namespace {
 
-using TBytes = std::optional<std::uint64_t>;
-
 // The program itself, before any lattice; a sweep also loads the fonts of its sheet.
 constexpr std::uint64_t ProcessBytes = std::uint64_t{6} << 20;
 constexpr std::uint64_t SweepProcessBytes = std::uint64_t{10} << 20;
-
-TBytes Multiply(TBytes a, TBytes b) {
-    std::uint64_t product = 0;
-    if (!a || !b || __builtin_mul_overflow(*a, *b, &product))
-        return std::nullopt;
-    return product;
-}
-
-TBytes Add(TBytes a, TBytes b) {
-    std::uint64_t sum = 0;
-    if (!a || !b || __builtin_add_overflow(*a, *b, &sum))
-        return std::nullopt;
-    return sum;
-}
 
 std::string Readable(std::uint64_t bytes) {
     const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -84,10 +69,10 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     TSweepNeed need;
     need.Runs = runs.Runs;
     // Besides the sweep's own, each run's lines of the curves.
-    const TBytes kept = Add(runs.KeptPerRun, TBytes(plan.CurveBytes()));
-    need.Fixed = Add(TBytes(SweepProcessBytes), Multiply(kept, TBytes(need.Runs)));
-    need.PerConcurrentRun =
-        Add(runs.PerConcurrentRun, options.SweepMovies ? MovieBytes(plan.Setup(0, 1)) : TBytes(0));
+    const TBytes kept = AddBytes(runs.KeptPerRun, TBytes(plan.CurveBytes()));
+    need.Fixed = AddBytes(TBytes(SweepProcessBytes), MultiplyBytes(kept, TBytes(need.Runs)));
+    need.PerConcurrentRun = AddBytes(
+        runs.PerConcurrentRun, options.SweepMovies ? MovieBytes(plan.Setup(0, 1)) : TBytes(0));
     return need;
 }
 
@@ -132,7 +117,7 @@ std::uint64_t MemoryBudget::AvailableBytes(
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("MemAvailable:", 0) == 0)
             if (const auto kib = Number(line.substr(13)))
-                available = Multiply(TBytes(*kib), TBytes(1024)).value_or(available);
+                available = MultiplyBytes(TBytes(*kib), TBytes(1024)).value_or(available);
     // Every group up to the root may set a limit, less what the group uses already.
     const auto walk = [&](std::string path, const std::string& mount, const char* limitName,
                           const char* usageName) {
@@ -188,14 +173,14 @@ std::uint64_t MemoryBudget::AvailableBytes() {
 std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, int workers) {
     if (options.Mode == TRunnerOptions::TMode::Sweep) {
         const TSweepNeed need = SweepNeed(options);
-        return Add(need.Fixed,
-                   Multiply(need.PerConcurrentRun, TBytes(static_cast<std::uint64_t>(workers))));
+        return AddBytes(need.Fixed, MultiplyBytes(need.PerConcurrentRun,
+                                                  TBytes(static_cast<std::uint64_t>(workers))));
     }
     const TCrystalSetup setup = options.Setup();
     const bool movie = !options.GifPath.empty();
     // The crystal (with its rings when they are painted) and the canvas it is drawn into.
     const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
-    return Add(Add(TBytes(ProcessBytes), run), movie ? MovieBytes(setup) : TBytes(0));
+    return AddBytes(AddBytes(TBytes(ProcessBytes), run), movie ? MovieBytes(setup) : TBytes(0));
 }
 
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
@@ -238,9 +223,9 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
     const std::string what = Lattice(plan.Cols, plan.Rows);
     CheckPictureSides(what, plan.Lattice, plan.Cols, plan.Rows);
     const TMorphologySheet sheet(plan);
-    const TBytes bytes =
-        Add(TBytes(SweepProcessBytes),
-            TSheetMerge::MemoryNeed(plan, sheet.Fits() ? sheet.TileSize() : TPictureSize{1, 1}));
+    const TBytes bytes = AddBytes(
+        TBytes(SweepProcessBytes),
+        TSheetMerge::MemoryNeed(plan, sheet.Fits() ? sheet.TileSize() : TPictureSize{1, 1}));
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)

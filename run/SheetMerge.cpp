@@ -1,6 +1,7 @@
 #include "SheetMerge.h"
 
 #include "GrowthModel.h"
+#include "MemoryBytes.h"
 #include "NumberField.h"
 #include "PathIn.h"
 #include "PngFile.h"
@@ -77,13 +78,8 @@ std::optional<std::uint64_t> TSheetMerge::MemoryNeed(const TSweepPlan& plan, TPi
         2 * sizeof(std::vector<std::int32_t>) + sizeof(std::int64_t) + sizeof(TGreyPicture) +
         static_cast<std::uint64_t>(tile.Width) * static_cast<std::uint64_t>(tile.Height) +
         3 * sizeof(std::string) + 220;
-    std::uint64_t runs = 0;
-    std::uint64_t need = 0;
     // One picture at a time is read and shrunk.
-    if (__builtin_mul_overflow(perRun, plan.RunCount(), &runs) ||
-        __builtin_add_overflow(runs, picture, &need))
-        return std::nullopt;
-    return need;
+    return AddBytes(MultiplyBytes(perRun, plan.RunCount()), picture);
 }
 
 bool TSheetMerge::ReadShard(std::int32_t shard, std::vector<std::vector<std::int32_t>>& developed) {

@@ -1,6 +1,7 @@
 #include "Sweep.h"
 
 #include "EngineThreads.h"
+#include "MemoryBytes.h"
 #include "Workers.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ TSweep::TSweep(const TSweepPlan& plan, std::int32_t shard, int jobs, int threads
 
 TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shard, int threads,
                                        bool pictures, std::optional<TPictureSize> tile) {
-    using TBytes = std::optional<std::uint64_t>;
-    const auto multiply = [](TBytes a, TBytes b) -> TBytes {
-        std::uint64_t product = 0;
-        if (!a || !b || __builtin_mul_overflow(*a, *b, &product))
-            return std::nullopt;
-        return product;
-    };
-    const auto add = [](TBytes a, TBytes b) -> TBytes {
-        std::uint64_t sum = 0;
-        if (!a || !b || __builtin_add_overflow(*a, *b, &sum))
-            return std::nullopt;
-        return sum;
-    };
     TMemoryNeed need;
     const std::uint64_t total = plan.RunCount();
     const auto first = static_cast<std::uint64_t>(shard);
@@ -49,15 +37,15 @@ TSweep::TMemoryNeed TSweep::MemoryNeed(const TSweepPlan& plan, std::int32_t shar
     if (!pictures)
         tile.reset();
     const bool canvasKept = tile && tile->Width == width && tile->Height == height;
-    TBytes kept = multiply(TBytes(static_cast<std::uint64_t>(plan.Steps)),
-                           TBytes(sizeof(std::int32_t))); // the developed counts
-    kept = add(kept, TBytes(2 * sizeof(std::size_t) + sizeof(TRunResult)));
+    TBytes kept = MultiplyBytes(static_cast<std::uint64_t>(plan.Steps),
+                                sizeof(std::int32_t)); // the developed counts
+    kept = AddBytes(kept, 2 * sizeof(std::size_t) + sizeof(TRunResult));
     if (canvasKept)
-        kept = add(kept, multiply(TBytes(static_cast<std::uint64_t>(width)),
-                                  TBytes(static_cast<std::uint64_t>(height))));
+        kept = AddBytes(kept, MultiplyBytes(static_cast<std::uint64_t>(width),
+                                            static_cast<std::uint64_t>(height)));
     else if (tile)
-        kept = add(kept, static_cast<std::uint64_t>(tile->Width) *
-                             static_cast<std::uint64_t>(tile->Height));
+        kept = AddBytes(kept, static_cast<std::uint64_t>(tile->Width) *
+                                  static_cast<std::uint64_t>(tile->Height));
     need.KeptPerRun = kept;
     need.PerConcurrentRun = TGrowthRun::MemoryNeed(setup, pictures && !canvasKept);
     return need;
