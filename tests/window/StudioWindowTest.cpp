@@ -110,9 +110,14 @@ TEST_P(StudioWindow, ChosenWithKeysAndMouseSavesTheRunnersPicture) {
     });
     guard.start(20000);
     const QString saved = folder + "/studio.png";
+    // The keys wait until the window manager has given the dialog the focus, however long a
+    // loaded machine takes to show it.
     RunTool(QStringLiteral("sh"),
             {"-c",
-             "xdotool key --clearmodifiers ctrl+s sleep 1.5 key ctrl+a type --delay 20 \"$1\" && "
+             "xdotool key --clearmodifiers ctrl+s && "
+             "timeout 30 xdotool search --sync --onlyvisible --name '^Save picture$' "
+             "windowactivate --sync %1 && "
+             "xdotool sleep 0.3 key ctrl+a type --delay 20 \"$1\" && "
              "xdotool sleep 0.3 key Return",
              "sh", saved});
     ASSERT_TRUE(WaitUntil([&] { return !FileBytes(saved).isEmpty(); }, 20000));
@@ -145,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         TStudioSession{"hex",
                        [](TStudioWindow& window) {
                            Keys({"alt+l", "Down"});
-                           EXPECT_EQ(window.findChild<QComboBox*>("LatticeBox")->currentIndex(), 1);
+                           auto* lattice = window.findChild<QComboBox*>("LatticeBox");
+                           EXPECT_TRUE(
+                               WaitUntil([&] { return lattice->currentIndex() == 1; }, 10000));
                        },
                        60,
                        {"--lattice", "hex", "--rows", "116"}},
@@ -158,9 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Keys({"Down", "Return"});
                 Keys({"alt+s", "Down"});
                 Keys({"alt+u", "Down"});
-                EXPECT_EQ(window.Parameter("beta")->GoodText(), "0.4");
-                EXPECT_EQ(window.Parameter("gamma")->GoodText(), "0.001");
-                EXPECT_EQ(window.Colours(), TColourMap::Ice);
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        return window.Parameter("beta")->GoodText() == "0.4" &&
+                               window.Parameter("gamma")->GoodText() == "0.001" &&
+                               window.Colours() == TColourMap::Ice;
+                    },
+                    10000));
             },
             100,
             {"--model", "reiter", "--beta", "0.4", "--gamma", "0.001", "--colours", "ice"}}));
