@@ -7,6 +7,7 @@
 #include "NumberField.h"
 #include "ReiterModel.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -101,18 +102,46 @@ public:
         return model_.Tick([supply] { return supply; });
     }
     std::int32_t Count() const override { return model_.CountDeveloped(); }
+    TModelKind Model() const override { return TModelKind::Frostbloom; }
     std::int32_t Cols() const override { return model_.GridCols(); }
     std::int32_t Rows() const override { return model_.GridRows(); }
     TLatticeKind Lattice() const override { return model_.Kind(); }
     void SetThreads(int threads) override { model_.SetThreads(threads); }
+    void SetSupply(const TParameterValue& supply) override { supply_ = ValueIn<Real>(supply); }
     TPrecision Precision() const override { return PrecisionOf<Real>(); }
     std::string FieldRow(std::int32_t y) const override {
         const auto cols = static_cast<std::size_t>(model_.GridCols());
         return FieldText<Real>(model_.Vapours().subspan(static_cast<std::size_t>(y) * cols, cols));
     }
-    const TGrowthModelOf<Real>& Model() const { return model_; }
+    const void* ValueData() const override { return model_.Vapours().data(); }
+    bool ArraysStay() const override { return true; }
+    const std::uint8_t* CrystalCellData() const override { return model_.States().data(); }
+    void WriteCrystalCells(std::uint8_t* cells) const override {
+        std::ranges::copy(model_.States(), cells);
+    }
+    const std::int32_t* GreyData() const override { return model_.Brightnesses().data(); }
 
 private:
+    void LoadState(const TCrystalState& state) override {
+        const std::size_t cells = model_.Vapours().size();
+        const auto cols = static_cast<std::size_t>(model_.GridCols());
+        const std::span vapour(static_cast<const Real*>(state.Values), cells);
+        const std::span cellStates(state.Crystal, cells);
+        std::vector<std::int32_t> greys(cells);
+        if (state.Greys != nullptr)
+            std::copy_n(state.Greys, cells, greys.begin());
+        else
+            for (std::size_t i = 0; i < cells; ++i)
+                try {
+                    greys[i] = state.Tick == 0 ? (cellStates[i] != 0 ? 255 : 0)
+                                               : GrowthBrightness(cellStates[i], vapour[i]);
+                } catch (const EMathError& error) {
+                    throw std::invalid_argument(
+                        "vapour: the cell at row " + std::to_string(i / cols) + ", column " +
+                        std::to_string(i % cols) + " has no grey (" + error.what() + ")");
+                }
+        model_.Load(vapour, cellStates, greys);
+    }
     void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
                      std::ptrdiff_t bytesPerLine) const override {
         model_.PaintPicture(pixels, bytesPerLine, geometry);
@@ -131,7 +160,7 @@ private:
 
 // The models grown in a disc on the six-neighbour lattice, whose radius sizes it: what a crystal
 // asks of them is alike but for the count, the end and the field, which each names.
-template <class Model, class Real> class TDiscCrystal : public TCrystal {
+template <class DiscModel, class Real> class TDiscCrystal : public TCrystal {
 public:
     template <class Parameters>
     TDiscCrystal(const Parameters& p, int threads) : model_(p, threads) {}
@@ -141,7 +170,11 @@ public:
     std::int32_t Rows() const override { return model_.Rows(); }
     TLatticeKind Lattice() const override { return TLatticeKind::Hex; }
     void SetThreads(int threads) override { model_.SetThreads(threads); }
+    void SetSupply(const TParameterValue& /*supply*/) override {}
     TPrecision Precision() const override { return PrecisionOf<Real>(); }
+    // The model writes each tick into a second set of lattices and takes them over.
+    bool ArraysStay() const override { return false; }
+    const std::uint8_t* CrystalCellData() const override { return nullptr; }
 
 protected:
     // Row y of a field of the model's.
@@ -150,7 +183,7 @@ protected:
         return FieldText<Real>(field.subspan(static_cast<std::size_t>(y) * width, width));
     }
 
-    Model model_;
+    DiscModel model_;
 };
 
 // Reiter's model: its parameters set at the start, the run ended once ice nears the rim.
@@ -170,11 +203,21 @@ public:
 
     std::int32_t Count() const override { return this->model_.IceCount(); }
     bool Ended() const override { return this->model_.ReachedRim(); }
+    TModelKind Model() const override { return TModelKind::Reiter; }
     std::string FieldRow(std::int32_t y) const override {
         return this->FieldRowOf(this->model_.Values(), this->model_.Cols(), y);
     }
+    const void* ValueData() const override { return this->model_.Values().data(); }
+    void WriteCrystalCells(std::uint8_t* cells) const override {
+        std::ranges::transform(this->model_.Values(), cells,
+                               [](Real s) -> std::uint8_t { return IsIce(s) ? 1 : 0; });
+    }
 
 private:
+    void LoadState(const TCrystalState& state) override {
+        this->model_.Load(
+            std::span(static_cast<const Real*>(state.Values), this->model_.Values().size()));
+    }
     void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
                      std::ptrdiff_t bytesPerLine) const override {
         this->model_.PaintPicture(pixels, bytesPerLine, geometry);
@@ -208,12 +251,27 @@ public:
 
     std::int32_t Count() const override { return this->model_.AttachedCount(); }
     bool Ended() const override { return this->model_.ReachedEnd(); }
+    TModelKind Model() const override { return TModelKind::GravnerGriffeath; }
     // The diffusive vapour d of each cell.
     std::string FieldRow(std::int32_t y) const override {
         return this->FieldRowOf(this->model_.D(), this->model_.Cols(), y);
     }
+    const void* ValueData() const override { return this->model_.D().data(); }
+    const void* BoundaryData() const override { return this->model_.B().data(); }
+    const void* CrystalMassData() const override { return this->model_.C().data(); }
+    void WriteCrystalCells(std::uint8_t* cells) const override {
+        std::ranges::transform(this->model_.A(), cells,
+                               [](std::uint8_t a) -> std::uint8_t { return a != 0 ? 1 : 0; });
+    }
 
 private:
+    void LoadState(const TCrystalState& state) override {
+        const std::size_t cells = this->model_.A().size();
+        this->model_.Load(std::span(state.Crystal, cells),
+                          std::span(static_cast<const Real*>(state.Boundary), cells),
+                          std::span(static_cast<const Real*>(state.CrystalMass), cells),
+                          std::span(static_cast<const Real*>(state.Values), cells), state.Tick);
+    }
     void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
                      std::ptrdiff_t bytesPerLine) const override {
         this->model_.PaintPicture(pixels, bytesPerLine, TColourMap::Grey, geometry);

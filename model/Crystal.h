@@ -83,8 +83,21 @@ struct TCrystalSetup {
 // the model takes effect when the crystal is made.
 int LiveParameterOf(TModelKind model);
 
-// A crystal growing by whole ticks, whatever its model and precision: what the runner and the
-// Python module drive.
+// A crystal's whole state to put in place of its reset (TCrystal::Load): arrays of Cols() x Rows()
+// elements in sweep order, reals of the crystal's precision; a field the model does not have is
+// nullptr.
+struct TCrystalState {
+    const void* Values = nullptr;          // frostbloom's vapour, Reiter's s, Gravner's d
+    const std::uint8_t* Crystal = nullptr; // frostbloom's State, Gravner's a (0 or 1)
+    const void* Boundary = nullptr;        // Gravner's b
+    const void* CrystalMass = nullptr;     // Gravner's c
+    // frostbloom's greys for its picture; nullptr: those the reset (tick 0) or a tick would give.
+    const std::int32_t* Greys = nullptr;
+    std::uint64_t Tick = 0;
+};
+
+// A crystal growing by whole ticks, whatever its model and precision: what the runner, the studio
+// and the Python module drive.
 class TCrystal {
 public:
     // Marks a cell not in the crystal in FreezeTicks.
@@ -95,17 +108,41 @@ public:
     // One tick; returns the cells of the crystal after it (frozen, or ice). Throws EMathError
     // (the arithmetic) as the model's definition says; the tick's cells are then as it leaves them.
     std::int32_t Tick();
-    // Ticks completed since the reset.
-    std::int32_t Ticks() const { return ticks_; }
+    // Ticks completed since the reset (or since the tick of a loaded state).
+    std::int64_t Ticks() const { return ticks_; }
     // The crystal's cells now.
     virtual std::int32_t Count() const = 0;
     // The model's own end, reached by the last tick (Reiter: ice near the rim).
     virtual bool Ended() const { return false; }
 
+    virtual TModelKind Model() const = 0;
     virtual std::int32_t Cols() const = 0;
     virtual std::int32_t Rows() const = 0;
     virtual TLatticeKind Lattice() const = 0;
     virtual void SetThreads(int threads) = 0;
+    // The supply of the ticks that follow, for the model whose supply may change between ticks
+    // (LiveParameterOf); the other models take every parameter once, and ignore it.
+    virtual void SetSupply(const TParameterValue& supply) = 0;
+
+    // Each cell's value, Cols() x Rows() in sweep order, of the precision's type (long double or
+    // double). When ArraysStay(), this address and CrystalCellData's hold for the crystal's life;
+    // otherwise a tick may move the arrays.
+    virtual const void* ValueData() const = 0;
+    virtual bool ArraysStay() const = 0;
+    // Gravner and Griffeath's boundary mass b and crystal mass c, laid out as ValueData (which
+    // holds their vapour d); nullptr for the models that have neither.
+    virtual const void* BoundaryData() const { return nullptr; }
+    virtual const void* CrystalMassData() const { return nullptr; }
+    // Whether each cell is in the crystal (frozen, or ice), 1 or 0: the model's own array when
+    // its arrays stay, else nullptr; and written into Cols() x Rows() bytes.
+    virtual const std::uint8_t* CrystalCellData() const = 0;
+    virtual void WriteCrystalCells(std::uint8_t* cells) const = 0;
+    // frostbloom's greys of its picture, laid out as ValueData; nullptr for the other models,
+    // whose picture follows from their cells.
+    virtual const std::int32_t* GreyData() const { return nullptr; }
+    // Puts a whole state in place of the crystal's, its ticks those of the state; throws
+    // std::invalid_argument naming what does not fit the model.
+    void Load(const TCrystalState& state);
 
     // The picture, PictureWidth() x PictureHeight() 8-bit pixels: the model's greys, or the
     // growth rings while they are shown.
@@ -140,6 +177,8 @@ public:
 protected:
     // The model's tick, returning what Tick returns.
     virtual std::int32_t Grow() = 0;
+    // The model's part of Load.
+    virtual void LoadState(const TCrystalState& state) = 0;
     // The model's own levels in that geometry.
     virtual void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
                              std::ptrdiff_t bytesPerLine) const = 0;
@@ -147,7 +186,10 @@ protected:
     virtual void NoteFrozen(std::span<std::int32_t> ticks, std::int32_t tick) const = 0;
 
 private:
-    std::int32_t ticks_ = 0;
+    // The tick growth rings note: a run counts its ticks in an int32, a loaded state may be later.
+    std::int32_t RingTick() const;
+
+    std::int64_t ticks_ = 0;
     std::vector<std::int32_t> freezeTicks_;
 };
 

@@ -4,15 +4,33 @@
 #include "NumberField.h"
 #include "ReiterDisc.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 std::int32_t TCrystal::Tick() {
     const std::int32_t count = Grow();
     ++ticks_;
     if (ShowsRings())
-        NoteFrozen(freezeTicks_, ticks_);
+        NoteFrozen(freezeTicks_, RingTick());
     return count;
+}
+
+std::int32_t TCrystal::RingTick() const {
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(ticks_, std::numeric_limits<std::int32_t>::max()));
+}
+
+void TCrystal::Load(const TCrystalState& state) {
+    LoadState(state);
+    ticks_ = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(state.Tick, std::numeric_limits<std::int64_t>::max()));
+    // The rings start again from the state: every cell in it at its tick.
+    if (ShowsRings()) {
+        ShowRings(false);
+        ShowRings(true);
+    }
 }
 
 void TCrystal::ShowRings(bool on) {
@@ -24,7 +42,7 @@ void TCrystal::ShowRings(bool on) {
         return;
     freezeTicks_.assign(static_cast<std::size_t>(Cols()) * static_cast<std::size_t>(Rows()),
                         NotFrozen);
-    NoteFrozen(freezeTicks_, ticks_);
+    NoteFrozen(freezeTicks_, RingTick());
 }
 
 void TCrystal::Paint(const TPictureGeometry& geometry, std::uint8_t* pixels,

@@ -171,7 +171,7 @@ std::unique_ptr<TPyLattice> LatticeFromState(const py::dict& arguments) {
         std::string("a lattice in ") + PrecisionName(precision) + " precision holds";
     const py::dtype flag("bool");
     std::vector<py::array> held; // keeps the contiguous arrays alive while the model copies them
-    TModelState state;
+    TCrystalState state;
     state.Tick = static_cast<std::uint64_t>(tick);
     for (const std::string_view field : fields) {
         const bool isFlag = field == "frozen" || field == "attached";

@@ -350,12 +350,11 @@ PYBIND11_MODULE(_frostbloom, m) {
             "step",
             [](const TLatticeSelf& self, const py::object& alpha, const TIntegerObject& n,
                const py::object& callback, const TIntegerObject& every) {
-                std::optional<long double> supply;
+                std::optional<TParameterValue> supply;
                 if (self->Model() == TModelKind::Frostbloom)
                     supply =
                         ModelValues(TModelKind::Frostbloom, self->Precision(), {{"alpha", alpha}})
-                            .at(1)
-                            .Value;
+                            .at(1);
                 else
                     RefuseArgument("alpha", alpha,
                                    std::string("the model ") + ModelName(self->Model()) +

@@ -95,14 +95,14 @@ void TPyLattice::CheckValues(const TCrystalSetup& setup) {
 }
 
 TPyLattice::TPyLattice(const TCrystalSetup& setup)
-    : parameters_(setup.Values), threads_(setup.Threads), model_(MakeLatticeModel(setup)),
+    : parameters_(setup.Values), threads_(setup.Threads), model_(MakeCrystal(setup)),
       developed_(model_->Count()), ended_(model_->Ended()) {
     // The frostbloom model's supply comes with each step, not with the lattice.
     if (setup.Model == TModelKind::Frostbloom)
         parameters_.resize(1);
 }
 
-TPyLattice::TPyLattice(const TCrystalSetup& setup, const TModelState& state,
+TPyLattice::TPyLattice(const TCrystalSetup& setup, const TCrystalState& state,
                        std::vector<std::int64_t> curve)
     : TPyLattice(setup) {
     model_->Load(state);
@@ -122,7 +122,8 @@ void TPyLattice::Counted(std::int32_t count) {
     ++ticks_;
 }
 
-std::optional<std::string> TPyLattice::Grow(std::optional<long double> supply, std::int64_t n,
+std::optional<std::string> TPyLattice::Grow(const std::optional<TParameterValue>& supply,
+                                            std::int64_t n,
                                             const std::function<bool(std::int64_t)>& stopRequested,
                                             std::vector<std::int64_t>& counts) {
     const std::lock_guard lock(mutex_);
@@ -141,8 +142,9 @@ std::optional<std::string> TPyLattice::Grow(std::optional<long double> supply, s
     return std::nullopt;
 }
 
-py::array_t<std::int64_t> TPyLattice::Step(std::optional<long double> supply, std::int64_t n,
-                                           const py::object& callback, std::int64_t every) {
+py::array_t<std::int64_t> TPyLattice::Step(const std::optional<TParameterValue>& supply,
+                                           std::int64_t n, const py::object& callback,
+                                           std::int64_t every) {
     if (n < 0)
         throw py::value_error("n: " + std::to_string(n) + " is negative");
     if (every < 1)

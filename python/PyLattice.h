@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LatticeModel.h"
+#include "Crystal.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -34,10 +34,10 @@ public:
 
     // Needs no GIL.
     explicit TPyLattice(const TCrystalSetup& setup);
-    // The model of a setup with a whole state put in place of its reset (TLatticeModel::Load),
+    // The model of a setup with a whole state put in place of its reset (TCrystal::Load),
     // and the counts of the ticks before it. Throws std::invalid_argument for a state the model
     // refuses. Needs no GIL.
-    TPyLattice(const TCrystalSetup& setup, const TModelState& state,
+    TPyLattice(const TCrystalSetup& setup, const TCrystalState& state,
                std::vector<std::int64_t> curve);
 
     // Runs up to n ticks, with the supply given (frostbloom) for them and the ticks after, and
@@ -48,7 +48,8 @@ public:
     // in Curve() whatever ended the step. callback (None: none) is called as callback(done, n)
     // after every every-th tick and after the last, on this thread with the GIL. Needs the GIL,
     // and releases it while ticking.
-    pybind11::array_t<std::int64_t> Step(std::optional<long double> supply, std::int64_t n,
+    pybind11::array_t<std::int64_t> Step(const std::optional<TParameterValue>& supply,
+                                         std::int64_t n,
                                          const pybind11::object& callback = pybind11::none(),
                                          std::int64_t every = 1);
 
@@ -56,7 +57,7 @@ public:
     TPrecision Precision() const { return model_->Precision(); }
     std::int32_t Cols() const { return model_->Cols(); }
     std::int32_t Rows() const { return model_->Rows(); }
-    TLatticeKind LatticeKind() const { return model_->Kind(); }
+    TLatticeKind LatticeKind() const { return model_->Lattice(); }
     // The setup's values in the model's table order, in its precision.
     const std::vector<TParameterValue>& Parameters() const { return parameters_; }
     int Threads() const { return threads_; }
@@ -89,7 +90,7 @@ private:
     // Up to n ticks, none once the model has ended, asking stopRequested(ticks done) before each;
     // appends each count to counts and to the curve. Returns the message of a failing tick.
     // Needs no GIL.
-    std::optional<std::string> Grow(std::optional<long double> supply, std::int64_t n,
+    std::optional<std::string> Grow(const std::optional<TParameterValue>& supply, std::int64_t n,
                                     const std::function<bool(std::int64_t)>& stopRequested,
                                     std::vector<std::int64_t>& counts);
 
@@ -98,7 +99,7 @@ private:
     std::vector<TParameterValue> parameters_;
     int threads_;
     std::mutex mutex_;
-    std::unique_ptr<TLatticeModel> model_;
+    std::unique_ptr<TCrystal> model_;
     std::atomic<std::int64_t> ticks_ = 0;
     std::atomic<std::int64_t> developed_ = 0;
     std::atomic<bool> ended_ = false;

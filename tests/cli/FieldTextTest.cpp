@@ -29,13 +29,12 @@ template <class Real> TGrowthModelOf<Real> GrownLattice(Real background, Real su
 // The same run as a crystal, in that precision.
 std::unique_ptr<TCrystal> GrownCrystal(TPrecision precision, std::int32_t cols = 9,
                                        std::int32_t rows = 7, const char* beta = "0.3") {
-    auto crystal = MakeCrystal({TModelKind::Frostbloom,
-                                TLatticeKind::Square,
-                                cols,
-                                rows,
-                                precision,
-                                1,
-                                {{beta, 0}, {"0.002", 0}}});
+    TCrystalSetup setup;
+    setup.Cols = cols;
+    setup.Rows = rows;
+    setup.Precision = precision;
+    setup.Values = {{beta, 0}, {"0.002", 0}};
+    auto crystal = MakeCrystal(setup);
     for (int tick = 0; tick < (cols == 9 ? 20 : 0); ++tick)
         crystal->Tick();
     return crystal;

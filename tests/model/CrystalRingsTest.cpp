@@ -137,6 +137,39 @@ TEST_P(CrystalRings, SwitchedOnLaterNotesTheCrystalAtThatTick) {
     ExpectBlocksOfTheSmallest(*crystal);
 }
 
+// A crystal loaded with another's state, its own rings on, takes over its ticks and goes on
+// exactly as that crystal does: the same counts, and values whose texts read back to the same bits.
+TEST_P(CrystalRings, ALoadedStateGoesOnAsTheCrystalItCameFrom) {
+    TCrystalSetup setup = SetupOf(GetParam());
+    setup.Rings = false;
+    const auto grown = MakeCrystal(setup);
+    for (int t = 0; t < GetParam().Ticks / 2; ++t)
+        grown->Tick();
+    const std::size_t cells = static_cast<std::size_t>(grown->Cols()) * grown->Rows();
+    std::vector<std::uint8_t> crystalCells(cells);
+    grown->WriteCrystalCells(crystalCells.data());
+    TCrystalState state;
+    state.Values = grown->ValueData();
+    state.Crystal = crystalCells.data();
+    state.Boundary = grown->BoundaryData();
+    state.CrystalMass = grown->CrystalMassData();
+    state.Greys = grown->GreyData();
+    state.Tick = static_cast<std::uint64_t>(grown->Ticks());
+
+    setup.Rings = true;
+    const auto loaded = MakeCrystal(setup);
+    loaded->Load(state);
+    EXPECT_EQ(loaded->Ticks(), grown->Ticks());
+    EXPECT_EQ(loaded->Count(), grown->Count());
+    const auto ticks = loaded->FreezeTicks();
+    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), static_cast<std::int32_t>(grown->Ticks())),
+              grown->Count());
+    for (int t = 0; t < 5; ++t)
+        ASSERT_EQ(loaded->Tick(), grown->Tick()) << "tick " << grown->Ticks();
+    for (std::int32_t y = 0; y < grown->Rows(); ++y)
+        ASSERT_EQ(loaded->FieldRow(y), grown->FieldRow(y)) << "row " << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, CrystalRings,
     testing::Values(
