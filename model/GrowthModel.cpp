@@ -74,13 +74,8 @@ template <class Real>
 TGrowthModelOf<Real>::TGrowthModelOf(std::int32_t gridCols, std::int32_t gridRows,
                                      TLatticeKind kind, int threads)
     : cols_(gridCols), rows_(gridRows), kind_(kind) {
-    if (gridCols < 1 || gridRows < 1)
-        throw std::invalid_argument("a lattice needs at least one column and one row, not " +
-                                    std::to_string(gridCols) + " x " + std::to_string(gridRows));
-    if (kind == TLatticeKind::Hex && gridRows % 2 != 0)
-        throw std::invalid_argument("a hex lattice needs an even number of rows to close into a "
-                                    "torus, not " +
-                                    std::to_string(gridRows));
+    if (const auto fault = LatticeSizeFault(kind, gridCols, gridRows))
+        throw std::invalid_argument(fault->Message());
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
     vapour_ = {n, VapourSlot};
     delta_ = {n, DeltaSlot};

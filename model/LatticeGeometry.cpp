@@ -47,3 +47,30 @@ std::int32_t LatticeSizeFromPixels(std::int32_t pixels) {
 std::int32_t SeedIndex(std::int32_t size) {
     return static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(size) / 2));
 }
+
+std::optional<std::string> PictureSidesFault(TLatticeKind kind, std::int32_t cols,
+                                             std::int32_t rows) {
+    const TPictureGeometry geometry = PictureGeometryOf(kind);
+    if (geometry.SidesFitAnInt(cols, rows))
+        return std::nullopt;
+    return std::to_string(cols) + " x " + std::to_string(rows) + " cells would be " +
+           std::to_string(geometry.Width(cols, rows)) + " x " +
+           std::to_string(geometry.Height(rows)) + " pixels, more than " +
+           std::to_string(std::numeric_limits<std::int32_t>::max()) + " on a side";
+}
+
+std::optional<TLatticeSizeFault> LatticeSizeFault(TLatticeKind kind, std::int32_t cols,
+                                                  std::int32_t rows) {
+    using TSide = TLatticeSizeFault::TSide;
+    if (cols < 1)
+        return TLatticeSizeFault{TSide::Cols, cols, "is below 1"};
+    if (rows < 1)
+        return TLatticeSizeFault{TSide::Rows, rows, "is below 1"};
+    // Odd rows sit half a cell to the right, so only an even row count closes into a torus.
+    if (kind == TLatticeKind::Hex && rows % 2 != 0)
+        return TLatticeSizeFault{
+            TSide::Rows, rows,
+            "is odd, but the rows of a hex lattice close into a torus only in an "
+            "even number"};
+    return std::nullopt;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -113,6 +114,28 @@ TPictureGeometry PictureGeometryOf(TLatticeKind kind);
 // six-neighbour one, odd rows one to the right. PictureGeometryOf's picture is this one with each
 // pixel enlarged to a block of BlocksOf(kind) pixels.
 TPictureGeometry CellGeometryOf(TLatticeKind kind);
+// Why a picture of cols x rows cells of that lattice cannot be drawn ("C x R cells would be W x H
+// pixels, more than 2147483647 on a side"), or nothing when both its sides fit an int.
+std::optional<std::string> PictureSidesFault(TLatticeKind kind, std::int32_t cols,
+                                             std::int32_t rows);
+
+// Why a lattice of that kind cannot have cols x rows cells, or nothing when it can: the side at
+// fault, its value, and what follows the value in a message that names it ("is below 1").
+struct TLatticeSizeFault {
+    enum class TSide { Cols, Rows };
+    TSide Side = TSide::Cols;
+    std::int32_t Value = 0;
+    std::string Why;
+
+    // "cols: 0 is below 1"
+    std::string Message() const {
+        return std::string(Side == TSide::Cols ? "cols" : "rows") + ": " + std::to_string(Value) +
+               " " + Why;
+    }
+};
+std::optional<TLatticeSizeFault> LatticeSizeFault(TLatticeKind kind, std::int32_t cols,
+                                                  std::int32_t rows);
+
 struct TBlockSize {
     std::int32_t Width = 1;
     std::int32_t Height = 1;

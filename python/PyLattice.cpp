@@ -84,14 +84,8 @@ void TPyLattice::CheckValues(const TCrystalSetup& setup) {
         }
         return;
     }
-    if (setup.Cols < 1)
-        throw py::value_error("cols: " + std::to_string(setup.Cols) + " is below 1");
-    if (setup.Rows < 1)
-        throw py::value_error("rows: " + std::to_string(setup.Rows) + " is below 1");
-    // Odd rows sit half a cell to the right, so only an even row count closes into a torus.
-    if (setup.Lattice == TLatticeKind::Hex && setup.Rows % 2 != 0)
-        throw py::value_error("rows: " + std::to_string(setup.Rows) +
-                              " is odd; a hex lattice needs an even number of rows");
+    if (const auto fault = LatticeSizeFault(setup.Lattice, setup.Cols, setup.Rows))
+        throw py::value_error(fault->Message());
 }
 
 TPyLattice::TPyLattice(const TCrystalSetup& setup)

@@ -19,13 +19,8 @@
 namespace py = pybind11;
 
 void CheckPictureSides(TLatticeKind kind, std::int32_t cols, std::int32_t rows) {
-    const TPictureGeometry geometry = PictureGeometryOf(kind);
-    if (!geometry.SidesFitAnInt(cols, rows))
-        throw py::value_error(
-            "picture: " + std::to_string(cols) + " x " + std::to_string(rows) + " cells would be " +
-            std::to_string(geometry.Width(cols, rows)) + " x " +
-            std::to_string(geometry.Height(rows)) + " pixels, more than " +
-            std::to_string(std::numeric_limits<std::int32_t>::max()) + " on a side");
+    if (const auto fault = PictureSidesFault(kind, cols, rows))
+        throw py::value_error("picture: " + *fault);
 }
 
 py::object PictureArray(TPyLattice& lattice) {

@@ -495,15 +495,11 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
     const auto [defaultCols, defaultRows] =
         disc ? DiscLatticeSize(options) : DefaultLatticeSize(options.Lattice);
     options.Cols = parser.IsSet(set.Cols.Name) ? Integer(parser, set.Cols) : defaultCols;
-    if (options.Cols < 1)
-        Refuse(set.Cols, Quoted(parser.Value(set.Cols.Name)) + " is below 1");
     options.Rows = parser.IsSet(set.Rows.Name) ? Integer(parser, set.Rows) : defaultRows;
-    if (options.Rows < 1)
-        Refuse(set.Rows, Quoted(parser.Value(set.Rows.Name)) + " is below 1");
-    if (options.Lattice == TLatticeKind::Hex && options.Rows % 2 != 0)
-        Refuse(set.Rows, Quoted(parser.Value(set.Rows.Name)) +
-                             " is odd, but the rows of --lattice hex close into a torus only in "
-                             "an even number");
+    if (const auto fault = LatticeSizeFault(options.Lattice, options.Cols, options.Rows)) {
+        const TOption& side = fault->Side == TLatticeSizeFault::TSide::Cols ? set.Cols : set.Rows;
+        Refuse(side, Quoted(parser.Value(side.Name)) + " " + fault->Why);
+    }
     options.Steps = parser.IsSet(set.Steps.Name)                    ? Integer(parser, set.Steps)
                     : options.Model == TModelKind::Reiter           ? 10000
                     : options.Model == TModelKind::GravnerGriffeath ? 100000

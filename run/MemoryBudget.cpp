@@ -78,9 +78,8 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
 
 void CheckPictureSides(const std::string& what, TLatticeKind kind, std::int32_t cols,
                        std::int32_t rows) {
-    if (!PictureGeometryOf(kind).SidesFitAnInt(cols, rows))
-        throw EUsageError(what + ": the picture would be wider than " +
-                          std::to_string(std::numeric_limits<std::int32_t>::max()) + " pixels");
+    if (const auto fault = PictureSidesFault(kind, cols, rows))
+        throw EUsageError(what + ": " + *fault);
 }
 
 std::optional<std::uint64_t> Number(const std::string& text) {

@@ -240,13 +240,14 @@ TSweepPlan TSweepPlan::ReadManifest(const std::string& text) {
     }
     plan.Cols = Whole(object, "cols", 1);
     plan.Rows = Whole(object, "rows", 1);
-    if (plan.Lattice == TLatticeKind::Hex && plan.Rows % 2 != 0)
-        throw std::runtime_error("its hex lattice has an odd number of rows");
+    if (const auto fault = LatticeSizeFault(plan.Lattice, plan.Cols, plan.Rows))
+        throw std::runtime_error("its " + fault->Message());
     plan.Steps = Whole(object, "steps", 0);
     if (const std::optional<std::string> model = NameMember(object, "model")) {
         const std::optional<TModelKind> named = ModelFromName(*model);
         if (!named)
-            throw std::runtime_error(R"(its "model" is neither "frostbloom" nor "reiter")");
+            throw std::runtime_error(
+                R"(its "model" is none of "frostbloom", "reiter" and "gravner-griffeath")");
         plan.Model = *named;
     }
     const TSweepAxes axes = SweepAxesOf(plan.Model);
@@ -267,10 +268,8 @@ TSweepPlan TSweepPlan::ReadManifest(const std::string& text) {
         plan.Values.emplace_back();
     }
     plan.ShardCount = Whole(object, "shards", 1);
-    // The picture's sides are pixel counts in a signed 32-bit int.
-    const TPictureGeometry geometry = PictureGeometryOf(plan.Lattice);
-    if (!geometry.SidesFitAnInt(plan.Cols, plan.Rows))
-        throw std::runtime_error("its lattice is too large for a picture");
+    if (const auto fault = PictureSidesFault(plan.Lattice, plan.Cols, plan.Rows))
+        throw std::runtime_error("its lattice is too large for a picture: " + *fault);
     return plan;
 }
 

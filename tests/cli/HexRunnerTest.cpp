@@ -39,7 +39,7 @@ TEST(HexRunner, RefusedCommandLinesWriteNothing) {
         const char* Message;
     } cases[] = {
         {{"--lattice", "hex", "--rows", "7"},
-         "--rows: '7' is odd, but the rows of --lattice hex close into a torus only in an even "
+         "--rows: '7' is odd, but the rows of a hex lattice close into a torus only in an even "
          "number"},
         {{"--lattice", "hex", "--rows", "1", "--cols", "4"}, "--rows: '1' is odd"},
         {{"--lattice", "triangle"}, "--lattice: 'triangle' is neither square nor hex"},

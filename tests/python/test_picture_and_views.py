@@ -110,7 +110,8 @@ def test_bad_thread_counts_are_refused():
 def test_bad_lattices_are_refused():
     with pytest.raises(ValueError, match="^lattice: 'triangle' is not one of 'square', 'hex'$"):
         frostbloom.Lattice(lattice="triangle")
-    with pytest.raises(ValueError, match="^rows: 101 is odd; a hex lattice needs an even number"):
+    with pytest.raises(ValueError, match="^rows: 101 is odd, but the rows of a hex lattice close "
+                                         "into a torus only in an even number$"):
         frostbloom.Lattice(rows=101, lattice="hex")
     with pytest.raises(ValueError, match="^rows: 7 is odd"):
         frostbloom.sweep(["0.3"], ["0.002"], rows=7, lattice="hex")
