@@ -58,7 +58,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
     std::condition_variable ended;
     std::size_t done = 0;
 
-    auto runOne = [&](std::size_t position) {
+    auto runOne = [&](std::size_t position, const TGrowthRun::StopQuery& stopRequested) {
         const std::size_t run = runs_[position];
         TRunResult& result = results_[position];
         result.Ran = true;
@@ -104,7 +104,7 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
             gate.wait(lock, [&] { return open; });
         }
         for (std::size_t position = next++; position < runs_.size(); position = next++)
-            runOne(position);
+            runOne(position, stopRequested);
     };
     const auto openGate = [&] {
         {
@@ -139,13 +139,26 @@ void TSweep::Execute(const RunFinisher& finish, const TGrowthRun::StopQuery& sto
     }
     openGate();
     if (threads.empty()) {
-        work();
-        onProgress(done);
+        // No thread looks at the runs, so this one does between their ticks, as often as it
+        // would: a stop asked for in the sink is seen at once, not after the last run.
+        auto looked = std::chrono::steady_clock::now();
+        const TGrowthRun::StopQuery looking = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - looked >= LookInterval) {
+                looked = now;
+                onProgress(done);
+            }
+            return stopRequested();
+        };
+        for (std::size_t position = 0; position < runs_.size(); ++position) {
+            runOne(position, looking);
+            onProgress(done);
+        }
         return;
     }
     for (;;) {
         std::unique_lock lock(mutex);
-        ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return done == runs_.size(); });
+        ended.wait_for(lock, LookInterval, [&] { return done == runs_.size(); });
         const std::size_t now = done;
         lock.unlock();
         onProgress(now);

@@ -4,6 +4,7 @@
 #include "GrowthRun.h"
 #include "SweepPlan.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,10 @@ public:
     // Called on the run's worker thread before the run starts, to ask it for more than its
     // curve and picture.
     using RunPreparer = std::function<void(std::size_t run, TGrowthRun& growth)>;
-    // Called on the calling thread now and then with the number of runs ended.
+    // Called on the calling thread every LookInterval, and once all runs have ended, with the
+    // number of runs ended; a stop it asks for through the stop query is seen at the next tick.
     using ProgressSink = std::function<void(std::size_t done)>;
+    static constexpr std::chrono::milliseconds LookInterval{100};
 
     // No machine has more processors than Linux supports.
     static constexpr int MostJobs = 8192;

@@ -143,3 +143,43 @@ def test_a_sweep_in_a_group_of_four_threads_runs_on_those_and_the_interpreter_li
     assert lines[0] == "ran True", done.stdout + done.stderr
     assert re.fullmatch(fewer_threads(8), lines[1]), lines[1]
     assert lines[-2:] == ["same True", "alive"], done.stdout + done.stderr
+
+
+def test_ctrl_c_stops_a_sweep_that_could_start_no_thread_at_its_next_tick():
+    root = pids_root()
+    if root is None:
+        pytest.skip("needs root and a pids control group")
+    group = os.path.join(root, f"frostbloom-test-{os.getpid()}")
+    os.mkdir(group)
+    try:
+        with open(os.path.join(group, "pids.max"), "w") as limit:
+            limit.write("1")
+
+        def join():
+            with open(os.path.join(group, "cgroup.procs"), "w") as procs:
+                procs.write("0")
+
+        # The process is the group's one task, so the runs go one by one on the main thread;
+        # the four would take minutes, and the signal comes half a second in.
+        done = in_child("""
+            import os
+            import signal
+            os.environ["OPENBLAS_NUM_THREADS"] = "1"
+            import frostbloom
+
+            def interrupt(*_):
+                raise KeyboardInterrupt
+
+            signal.signal(signal.SIGALRM, interrupt)
+            signal.setitimer(signal.ITIMER_REAL, 0.5)
+            try:
+                frostbloom.sweep(["0.3", "0.35"], ["0.002", "0.003"], steps=2000000, cols=101,
+                                 rows=101, threads=1, jobs=4)
+                print("not interrupted")
+            except KeyboardInterrupt as error:
+                print("interrupted,", int(error.finished.sum()), "of 4 runs finished")
+            """, preexec_fn=join)
+    finally:
+        os.rmdir(group)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "interrupted, 0 of 4 runs finished\n", done.stdout + done.stderr
