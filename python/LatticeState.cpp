@@ -16,8 +16,6 @@ using namespace pybind11::literals;
 
 namespace {
 
-constexpr std::array<const char*, 10> ParameterNames{"alpha", "beta",  "gamma", "radius", "rho",
-                                                     "theta", "kappa", "mu",    "sigma",  "seed"};
 constexpr std::array<const char*, 8> SetupNames{"model", "precision", "lattice", "threads",
                                                 "tick",  "curve",     "preset",  "greys"};
 constexpr std::array<const char*, 7> FieldNames{"vapour",   "frozen",  "values", "attached",
@@ -87,9 +85,11 @@ std::vector<std::int64_t> CurveArgument(const py::handle& given, std::int64_t ti
 } // namespace
 
 std::unique_ptr<TPyLattice> LatticeFromState(const py::dict& arguments) {
+    const std::vector<std::string_view> parameterNames = AllParameterNames();
     for (const auto& [key, value] : arguments) {
         const std::string name = Text(key);
-        if (!Among(ParameterNames, name) && !Among(SetupNames, name) && !Among(FieldNames, name))
+        if (std::ranges::find(parameterNames, name) == parameterNames.end() &&
+            !Among(SetupNames, name) && !Among(FieldNames, name))
             throw py::type_error("from_state() got an unexpected keyword argument '" + name + "'");
     }
     const auto get = [&arguments](const char* name) -> py::object {
@@ -140,15 +140,14 @@ std::unique_ptr<TPyLattice> LatticeFromState(const py::dict& arguments) {
         model, precision, cols, rows,
         lattice.is_none() ? std::nullopt : std::optional<std::string>(lattice.cast<std::string>()),
         get("threads"));
+    std::vector<std::string> names(parameterNames.begin(), parameterNames.end());
     std::vector<TGivenParameter> given;
-    given.reserve(ParameterNames.size());
-    for (const char* name : ParameterNames)
-        given.push_back({name, get(name)});
+    given.reserve(names.size());
+    for (const std::string& name : names)
+        given.push_back({name.c_str(), get(name.c_str())});
     const py::object preset = get("preset");
     setup.Values = ModelValues(
-        model, precision,
-        {given[0], given[1], given[2], given[3], given[4], given[5], given[6], given[7], given[8],
-         given[9]},
+        model, precision, given,
         preset.is_none() ? std::nullopt : std::optional<std::string>(preset.cast<std::string>()));
     TPyLattice::CheckSetup(setup);
     if (!frostbloom) {

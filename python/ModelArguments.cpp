@@ -34,8 +34,17 @@ TParameterValue ParameterIn(TModelKind model, TPrecision precision, std::size_t 
     return read;
 }
 
+std::vector<std::string_view> AllParameterNames() {
+    std::vector<std::string_view> names;
+    for (const TModelKind model : AllModels)
+        for (const TModelParameter& parameter : ParametersOf(model))
+            if (std::ranges::find(names, parameter.Name) == names.end())
+                names.emplace_back(parameter.Name);
+    return names;
+}
+
 std::vector<TParameterValue> ModelValues(TModelKind model, TPrecision precision,
-                                         std::initializer_list<TGivenParameter> given,
+                                         std::span<const TGivenParameter> given,
                                          const std::optional<std::string>& preset) {
     const auto parameters = ParametersOf(model);
     std::optional<std::vector<std::string>> presetValues;

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A model argument as given from Python: its name, or ValueError naming the models there are.
 TModelKind ModelArgument(const std::string& model);
@@ -32,8 +35,16 @@ TParameterValue ParameterIn(TModelKind model, TPrecision precision, std::size_t 
 // the others the named preset's (PresetOf) or else the table's defaults. A parameter the model
 // does not have, or a preset it does not know, raises ValueError naming the model.
 std::vector<TParameterValue> ModelValues(TModelKind model, TPrecision precision,
-                                         std::initializer_list<TGivenParameter> given,
+                                         std::span<const TGivenParameter> given,
                                          const std::optional<std::string>& preset = std::nullopt);
+inline std::vector<TParameterValue>
+ModelValues(TModelKind model, TPrecision precision, std::initializer_list<TGivenParameter> given,
+            const std::optional<std::string>& preset = std::nullopt) {
+    return ModelValues(model, precision, std::span(given.begin(), given.size()), preset);
+}
+
+// The name of every parameter of any model, each once, in the order of the models' tables.
+std::vector<std::string_view> AllParameterNames();
 
 // Raises ValueError when value is given: name is not an argument of the model there, for reason.
 void RefuseArgument(const char* name, const pybind11::handle& value, const std::string& reason);
