@@ -1,6 +1,7 @@
 """A Lattice made around its constructor raises; a sweep the system gives fewer threads than
 asked for runs on those, warns, and ends with the same curves."""
 
+import contextlib
 import os
 import re
 import subprocess
@@ -80,6 +81,28 @@ def pids_root():
     return None
 
 
+@contextlib.contextmanager
+def pids_group(most):
+    """A pids control group of at most that many tasks, for the test's whole life; yields the
+    preexec_fn that puts a child in it. Skips the test without root or a pids controller."""
+    root = pids_root()
+    if root is None:
+        pytest.skip("needs root and a pids control group")
+    group = os.path.join(root, f"frostbloom-test-{os.getpid()}")
+    os.mkdir(group)
+    try:
+        with open(os.path.join(group, "pids.max"), "w") as limit:
+            limit.write(str(most))
+
+        def join():
+            with open(os.path.join(group, "cgroup.procs"), "w") as procs:
+                procs.write("0")
+
+        yield join
+    finally:
+        os.rmdir(group)
+
+
 SWEEP_ON_FEW_THREADS = """
     import warnings
     import frostbloom
@@ -119,25 +142,11 @@ def test_a_sweep_of_more_jobs_than_threads_can_start_runs_on_those_it_has():
 
 
 def test_a_sweep_in_a_group_of_four_threads_runs_on_those_and_the_interpreter_lives_on(tmp_path):
-    root = pids_root()
-    if root is None:
-        pytest.skip("needs root and a pids control group")
-    group = os.path.join(root, f"frostbloom-test-{os.getpid()}")
-    os.mkdir(group)
-    try:
-        with open(os.path.join(group, "pids.max"), "w") as limit:
-            limit.write("4")
-
-        def join():
-            with open(os.path.join(group, "cgroup.procs"), "w") as procs:
-                procs.write("0")
-
+    with pids_group(4) as join:
         # The sweep's threads all stand before any run starts, so that the group's limit is met
         # however short the runs.
         code = SWEEP_ON_FEW_THREADS.format(betas=4, alphas=4, jobs=8, steps=20, cols=10, rows=10)
         done = in_child(code, preexec_fn=join)
-    finally:
-        os.rmdir(group)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ran True", done.stdout + done.stderr
@@ -146,19 +155,7 @@ def test_a_sweep_in_a_group_of_four_threads_runs_on_those_and_the_interpreter_li
 
 
 def test_ctrl_c_stops_a_sweep_that_could_start_no_thread_at_its_next_tick():
-    root = pids_root()
-    if root is None:
-        pytest.skip("needs root and a pids control group")
-    group = os.path.join(root, f"frostbloom-test-{os.getpid()}")
-    os.mkdir(group)
-    try:
-        with open(os.path.join(group, "pids.max"), "w") as limit:
-            limit.write("1")
-
-        def join():
-            with open(os.path.join(group, "cgroup.procs"), "w") as procs:
-                procs.write("0")
-
+    with pids_group(1) as join:
         # The process is the group's one task, so the runs go one by one on the main thread;
         # the four would take minutes, and the signal comes half a second in.
         done = in_child("""
@@ -178,8 +175,14 @@ def test_ctrl_c_stops_a_sweep_that_could_start_no_thread_at_its_next_tick():
                 print("not interrupted")
             except KeyboardInterrupt as error:
                 print("interrupted,", int(error.finished.sum()), "of 4 runs finished")
+            # The group indeed gives a sweep no thread.
+            import warnings
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                frostbloom.sweep(["0.3"], ["0.002", "0.003"], steps=1, cols=3, rows=2, jobs=2)
+            print(*(warning.message for warning in caught))
             """, preexec_fn=join)
-    finally:
-        os.rmdir(group)
     assert done.returncode == 0, done.stderr
-    assert done.stdout == "interrupted, 0 of 4 runs finished\n", done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "interrupted, 0 of 4 runs finished", done.stdout + done.stderr
+    assert lines[1].startswith("sweep: started 0 of 2 threads for the runs"), lines[1]
