@@ -30,6 +30,54 @@ std::string Jobs() {
 
 using TOption = TOptionParser::TOption;
 
+// The help of the parameters' options, beside each model's own meaning and default in the table
+// that --help prints below the options; a name without one is told from its model's table.
+struct TParameterHelp {
+    const char* Name;
+    const char* Description;
+    const char* Default;
+};
+constexpr TParameterHelp ParameterHelp[] = {
+    {"beta",
+     "Background vapour (default: 0.3). A comma list (0.3,0.35,0.4) or an inclusive range "
+     "START:STOP:STEP (0.3:0.5:0.05) makes a sweep. For --model reiter, see the models below.",
+     "0.3"},
+    {"alpha",
+     "Vapour supply per step (default: 0.002); with --model reiter the diffusion weight. Takes "
+     "a list or a range like --beta.",
+     "0.002"},
+    // The parameters that only the models in a disc have.
+    {"gamma", "Reiter's supply; Gravner-Griffeath's melting of crystal.", ""},
+    {"radius", "Radius of the disc in cells; it sizes the lattice.", ""},
+    {"rho", "Gravner-Griffeath: vapour density.", ""},
+    {"theta", "Gravner-Griffeath: knife-edge vapour threshold.", ""},
+    {"kappa", "Gravner-Griffeath: freezing share.", ""},
+    {"mu", "Gravner-Griffeath: melting of boundary mass.", ""},
+    {"sigma", "Gravner-Griffeath: noise.", ""},
+    {"seed", "Gravner-Griffeath: seed of the noise.", ""},
+};
+
+std::vector<TOptionParser::TOption> ParameterOptionsOf() {
+    std::vector<TOptionParser::TOption> options;
+    for (const TModelKind model : AllModels)
+        for (const TModelParameter& parameter : ParametersOf(model)) {
+            if (std::ranges::any_of(options, [&](const TOptionParser::TOption& option) {
+                    return option.Name == parameter.Name;
+                }))
+                continue;
+            TOptionParser::TOption option{
+                parameter.Name, 0, parameter.Whole ? "N" : "X",
+                std::string(ModelName(model)) + ": " + parameter.Meaning + ".", ""};
+            for (const TParameterHelp& help : ParameterHelp)
+                if (option.Name == help.Name) {
+                    option.Description = help.Description;
+                    option.Default = help.Default;
+                }
+            options.push_back(std::move(option));
+        }
+    return options;
+}
+
 struct TOptionSet {
     TOption Help{"help", 'h', "", "Show this help and exit.", ""};
     TOption Version{"version", 'v', "", "Show the version and the licence and exit.", ""};
@@ -47,20 +95,12 @@ struct TOptionSet {
                       "exact to the model's definition (default: extended for "
                       "frostbloom, double for the others).",
                       ""};
-    // The parameters that only the models in a disc have; each model's own meaning and default
-    // are in the table that --help prints below the options.
-    TOption Gamma{"gamma", 0, "X", "Reiter's supply; Gravner-Griffeath's melting of crystal.", ""};
-    TOption Radius{"radius", 0, "N", "Radius of the disc in cells; it sizes the lattice.", ""};
-    TOption Rho{"rho", 0, "X", "Gravner-Griffeath: vapour density.", ""};
-    TOption Theta{"theta", 0, "X", "Gravner-Griffeath: knife-edge vapour threshold.", ""};
-    TOption Kappa{"kappa", 0, "X", "Gravner-Griffeath: freezing share.", ""};
-    TOption Mu{"mu", 0, "X", "Gravner-Griffeath: melting of boundary mass.", ""};
-    TOption Sigma{"sigma", 0, "X", "Gravner-Griffeath: noise.", ""};
-    TOption Seed{"seed", 0, "N", "Gravner-Griffeath: seed of the noise.", ""};
-
     // Every option that sets a parameter of some model, named as the parameter.
     std::vector<const TOption*> ParameterOptions() const {
-        return {&Beta, &Alpha, &Gamma, &Radius, &Rho, &Theta, &Kappa, &Mu, &Sigma, &Seed};
+        std::vector<const TOption*> options;
+        for (const TOption& option : Parameters)
+            options.push_back(&option);
+        return options;
     }
     TOption Lattice{"lattice", 0, "KIND",
                     "The lattice: square (eight neighbours) or hex (six neighbours, "
@@ -69,16 +109,6 @@ struct TOptionSet {
                     "square"};
     TOption Cols{"cols", 0, "N", "Lattice columns (default: 101).", "101"};
     TOption Rows{"rows", 0, "N", "Lattice rows (default: 101, with --lattice hex 116).", "101"};
-    TOption Beta{
-        "beta", 0, "X",
-        "Background vapour (default: 0.3). A comma list (0.3,0.35,0.4) or an inclusive range "
-        "START:STOP:STEP (0.3:0.5:0.05) makes a sweep. For --model reiter, see the models "
-        "below.",
-        "0.3"};
-    TOption Alpha{"alpha", 0, "X",
-                  "Vapour supply per step (default: 0.002); with --model reiter the "
-                  "diffusion weight. Takes a list or a range like --beta.",
-                  "0.002"};
     TOption Steps{"steps", 0, "N",
                   "Growth steps at most (default: 500); reiter's runs take 10000 and "
                   "gravner-griffeath's 100000 unless given, and end earlier once "
@@ -143,6 +173,10 @@ struct TOptionSet {
                   "Merge the parts of a sharded sweep in DIR into curves.csv and "
                   "sheet.png, and name the runs that are missing.",
                   ""};
+
+    // One option per parameter name of any model's table, in the tables' order, so that a
+    // model's new parameter needs no change here.
+    std::vector<TOption> Parameters = ParameterOptionsOf();
 };
 
 // The models, their parameters, what each means and its default, from the models' own tables.
@@ -168,13 +202,14 @@ const char* const Description =
     "SIGINT or SIGTERM, it ends by that signal (130 or 143 in the shell).\n\n";
 
 void AddOptions(TOptionParser& parser, const TOptionSet& set) {
+    for (const TOption* option : {&set.Help, &set.Version, &set.Model, &set.Preset, &set.Precision,
+                                  &set.Lattice, &set.Cols, &set.Rows})
+        parser.Add(*option);
+    for (const TOption& option : set.Parameters)
+        parser.Add(option);
     for (const TOption* option :
-         {&set.Help,  &set.Version, &set.Model, &set.Preset,     &set.Precision, &set.Lattice,
-          &set.Cols,  &set.Rows,    &set.Beta,  &set.Alpha,      &set.Gamma,     &set.Radius,
-          &set.Rho,   &set.Theta,   &set.Kappa, &set.Mu,         &set.Sigma,     &set.Seed,
-          &set.Steps, &set.Curve,   &set.Field, &set.Png,        &set.Colours,   &set.Gif,
-          &set.Every, &set.Fps,     &set.Out,   &set.JobsOption, &set.Threads,   &set.Shard,
-          &set.Sheet})
+         {&set.Steps, &set.Curve, &set.Field, &set.Png, &set.Colours, &set.Gif, &set.Every,
+          &set.Fps, &set.Out, &set.JobsOption, &set.Threads, &set.Shard, &set.Sheet})
         parser.Add(*option);
 }
 
