@@ -85,11 +85,9 @@ std::vector<std::int64_t> CurveArgument(const py::handle& given, std::int64_t ti
 } // namespace
 
 std::unique_ptr<TPyLattice> LatticeFromState(const py::dict& arguments) {
-    const std::vector<std::string_view> parameterNames = AllParameterNames();
     for (const auto& [key, value] : arguments) {
         const std::string name = Text(key);
-        if (std::ranges::find(parameterNames, name) == parameterNames.end() &&
-            !Among(SetupNames, name) && !Among(FieldNames, name))
+        if (ParameterNamed(name) == nullptr && !Among(SetupNames, name) && !Among(FieldNames, name))
             throw py::type_error("from_state() got an unexpected keyword argument '" + name + "'");
     }
     const auto get = [&arguments](const char* name) -> py::object {
@@ -140,11 +138,9 @@ std::unique_ptr<TPyLattice> LatticeFromState(const py::dict& arguments) {
         model, precision, cols, rows,
         lattice.is_none() ? std::nullopt : std::optional<std::string>(lattice.cast<std::string>()),
         get("threads"));
-    std::vector<std::string> names(parameterNames.begin(), parameterNames.end());
     std::vector<TGivenParameter> given;
-    given.reserve(names.size());
-    for (const std::string& name : names)
-        given.push_back({name.c_str(), get(name.c_str())});
+    for (const char* name : AllParameterNames())
+        given.push_back({name, get(name)});
     const py::object preset = get("preset");
     setup.Values = ModelValues(
         model, precision, given,

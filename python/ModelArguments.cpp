@@ -34,13 +34,36 @@ TParameterValue ParameterIn(TModelKind model, TPrecision precision, std::size_t 
     return read;
 }
 
-std::vector<std::string_view> AllParameterNames() {
-    std::vector<std::string_view> names;
+std::vector<const char*> AllParameterNames() {
+    std::vector<const char*> names;
     for (const TModelKind model : AllModels)
         for (const TModelParameter& parameter : ParametersOf(model))
-            if (std::ranges::find(names, parameter.Name) == names.end())
-                names.emplace_back(parameter.Name);
+            if (std::ranges::none_of(names, [&](const char* name) {
+                    return std::string_view(name) == parameter.Name;
+                }))
+                names.push_back(parameter.Name);
     return names;
+}
+
+const char* ParameterNamed(std::string_view name) {
+    for (const char* known : AllParameterNames())
+        if (name == known)
+            return known;
+    return nullptr;
+}
+
+std::vector<TGivenParameter> GivenParameters(std::initializer_list<TGivenParameter> named,
+                                             const py::kwargs& others, const char* function) {
+    std::vector<TGivenParameter> given(named);
+    for (const auto& [key, value] : others) {
+        const std::string name = py::str(key);
+        const char* known = ParameterNamed(name);
+        if (known == nullptr)
+            throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" +
+                                 name + "'");
+        given.push_back({known, value});
+    }
+    return given;
 }
 
 std::vector<TParameterValue> ModelValues(TModelKind model, TPrecision precision,

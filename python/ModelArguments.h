@@ -44,7 +44,15 @@ ModelValues(TModelKind model, TPrecision precision, std::initializer_list<TGiven
 }
 
 // The name of every parameter of any model, each once, in the order of the models' tables.
-std::vector<std::string_view> AllParameterNames();
+std::vector<const char*> AllParameterNames();
+// That name among them, or nullptr.
+const char* ParameterNamed(std::string_view name);
+
+// The model parameters of a call: those named in its signature, then its other keyword
+// arguments, each of which must name a parameter of some model's table (else TypeError, as
+// Python words it for an unknown keyword of function).
+std::vector<TGivenParameter> GivenParameters(std::initializer_list<TGivenParameter> named,
+                                             const pybind11::kwargs& others, const char* function);
 
 // Raises ValueError when value is given: name is not an argument of the model there, for reason.
 void RefuseArgument(const char* name, const pybind11::handle& value, const std::string& reason);

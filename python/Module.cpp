@@ -101,7 +101,7 @@ const std::string& LatticeDoc() {
 
 model is "frostbloom" (the default), "reiter" or "gravner-griffeath" ("gg"); precision is
 "extended" or "double" (None: the model's default, extended for frostbloom, double for the
-others). Model parameters are str,
+others). Model parameters are keyword arguments named as in the models' tables below: str,
 numpy.longdouble or float (a radius an int), taken exactly (see help(frostbloom)); one not
 given is the model's default below, and one the model does not have raises ValueError naming
 the model.
@@ -203,7 +203,7 @@ gammas with frostbloom, raise ValueError. gravner-griffeath sweeps rhos by betas
 runner lays them out: sweep(rhos=[...], betas=[...], model="gg"), the result shaped
 (len(rhos), len(betas), steps) with curves[i, j] exactly run(rho=rhos[i], beta=betas[j], ...);
 its other parameters (and preset) take one value each, and alphas or gammas with it raise
-ValueError. Values are numbers as for Lattice (str,
+ValueError; so do the swept parameters given as one value (beta= instead of betas=). Values are numbers as for Lattice (str,
 numpy.longdouble or float, taken exactly). The curves come as one int64 array shaped
 (len(betas), len(alphas or gammas), steps): curves[i, j] is exactly run(beta=betas[i],
 alpha=alphas[j], ...) (or gamma=gammas[j]), followed by -1 for every tick the run did not
@@ -312,10 +312,7 @@ PYBIND11_MODULE(_frostbloom, m) {
                          const py::object& beta, const std::optional<std::string>& lattice,
                          const TOptionalIntegerObject& threads, const std::string& model,
                          const std::optional<std::string>& precision, const py::object& alpha,
-                         const py::object& gamma, const py::object& radius, const py::object& rho,
-                         const py::object& theta, const py::object& kappa, const py::object& mu,
-                         const py::object& sigma, const py::object& seed,
-                         const std::optional<std::string>& preset) {
+                         const std::optional<std::string>& preset, const py::kwargs& parameters) {
                  const TModelKind kind = ModelArgument(model);
                  const TPrecision arithmetic = PrecisionArgument(precision, kind);
                  TCrystalSetup setup =
@@ -324,18 +321,10 @@ PYBIND11_MODULE(_frostbloom, m) {
                      RefuseArgument("alpha", alpha,
                                     "the model frostbloom takes its supply alpha in step(), not "
                                     "in Lattice()");
-                 setup.Values = ModelValues(kind, arithmetic,
-                                            {{"alpha", alpha},
-                                             {"beta", beta},
-                                             {"gamma", gamma},
-                                             {"radius", radius},
-                                             {"rho", rho},
-                                             {"theta", theta},
-                                             {"kappa", kappa},
-                                             {"mu", mu},
-                                             {"sigma", sigma},
-                                             {"seed", seed}},
-                                            preset);
+                 setup.Values = ModelValues(
+                     kind, arithmetic,
+                     GivenParameters({{"alpha", alpha}, {"beta", beta}}, parameters, "Lattice"),
+                     preset);
                  TPyLattice::CheckSetup(setup);
                  const py::gil_scoped_release release;
                  return std::make_unique<TPyLattice>(setup);
@@ -343,9 +332,7 @@ PYBIND11_MODULE(_frostbloom, m) {
              "cols"_a = py::none(), "rows"_a = py::none(), "beta"_a = py::none(),
              "lattice"_a = py::none(), "threads"_a = py::none(), py::kw_only(),
              "model"_a = "frostbloom", "precision"_a = py::none(), "alpha"_a = py::none(),
-             "gamma"_a = py::none(), "radius"_a = py::none(), "rho"_a = py::none(),
-             "theta"_a = py::none(), "kappa"_a = py::none(), "mu"_a = py::none(),
-             "sigma"_a = py::none(), "seed"_a = py::none(), "preset"_a = py::none())
+             "preset"_a = py::none())
         .def(
             "step",
             [](const TLatticeSelf& self, const py::object& alpha, const TIntegerObject& n,
@@ -512,27 +499,15 @@ would.)")
            const py::object& beta, const py::object& alpha, const TOptionalIntegerObject& steps,
            const std::optional<std::string>& lattice, const TOptionalIntegerObject& threads,
            bool picture, const std::string& model, const std::optional<std::string>& precision,
-           const py::object& gamma, const py::object& radius, const py::object& rho,
-           const py::object& theta, const py::object& kappa, const py::object& mu,
-           const py::object& sigma, const py::object& seed,
            const std::optional<std::string>& preset, const py::object& callback,
-           const TIntegerObject& every) {
+           const TIntegerObject& every, const py::kwargs& parameters) {
             // One after the other, so that the first bad argument is the one named.
             const TModelKind kind = ModelArgument(model);
             const TPrecision arithmetic = PrecisionArgument(precision, kind);
             TCrystalSetup setup = SetupArguments(kind, arithmetic, cols, rows, lattice, threads);
-            setup.Values = ModelValues(kind, arithmetic,
-                                       {{"alpha", alpha},
-                                        {"beta", beta},
-                                        {"gamma", gamma},
-                                        {"radius", radius},
-                                        {"rho", rho},
-                                        {"theta", theta},
-                                        {"kappa", kappa},
-                                        {"mu", mu},
-                                        {"sigma", sigma},
-                                        {"seed", seed}},
-                                       preset);
+            setup.Values = ModelValues(
+                kind, arithmetic,
+                GivenParameters({{"alpha", alpha}, {"beta", beta}}, parameters, "run"), preset);
             const std::int64_t tickCount =
                 OptionalIntegerArgument<std::int64_t>(steps, "steps").value_or(DefaultSteps(kind));
             TPyLattice::CheckValues(setup);
@@ -542,10 +517,8 @@ would.)")
         "cols"_a = py::none(), "rows"_a = py::none(), "beta"_a = py::none(), "alpha"_a = py::none(),
         "steps"_a = py::none(), "lattice"_a = py::none(), "threads"_a = py::none(),
         "picture"_a = py::bool_(false), py::kw_only(), "model"_a = "frostbloom",
-        "precision"_a = py::none(), "gamma"_a = py::none(), "radius"_a = py::none(),
-        "rho"_a = py::none(), "theta"_a = py::none(), "kappa"_a = py::none(), "mu"_a = py::none(),
-        "sigma"_a = py::none(), "seed"_a = py::none(), "preset"_a = py::none(),
-        "callback"_a = py::none(), "every"_a = 1, RunDoc);
+        "precision"_a = py::none(), "preset"_a = py::none(), "callback"_a = py::none(),
+        "every"_a = 1, RunDoc);
 
     m.def(
         "sweep",
@@ -555,11 +528,8 @@ would.)")
            const std::optional<std::string>& lattice, const TOptionalIntegerObject& threads,
            bool picture, const std::string& model, const std::optional<std::string>& precision,
            const std::optional<py::iterable>& gammas, const py::object& alpha,
-           const py::object& radius, const std::optional<py::iterable>& rhos,
-           const py::object& gamma, const py::object& theta, const py::object& kappa,
-           const py::object& mu, const py::object& sigma, const py::object& seed,
-           const std::optional<std::string>& preset, const py::object& callback,
-           const TIntegerObject& every) {
+           const std::optional<py::iterable>& rhos, const std::optional<std::string>& preset,
+           const py::object& callback, const TIntegerObject& every, const py::kwargs& parameters) {
             const TModelKind kind = ModelArgument(model);
             const TPrecision arithmetic = PrecisionArgument(precision, kind);
             TCrystalSetup setup = SetupArguments(kind, arithmetic, cols, rows, lattice, threads);
@@ -591,22 +561,22 @@ would.)")
             if (!rowValues || !columnValues)
                 throw py::type_error(std::string("sweep: the model ") + ModelName(kind) +
                                      " needs " + rowName + " and " + columnName);
-            setup.Values = ModelValues(kind, arithmetic,
-                                       {{"alpha", alpha},
-                                        {"radius", radius},
-                                        {"gamma", gamma},
-                                        {"theta", theta},
-                                        {"kappa", kappa},
-                                        {"mu", mu},
-                                        {"sigma", sigma},
-                                        {"seed", seed}},
-                                       preset);
             const TSweepAxes axes = SweepAxesOf(kind);
-            const auto parameters = ParametersOf(kind);
+            const auto table = ParametersOf(kind);
+            // An axis' parameter given as one value would be swept over all the same.
+            for (const std::size_t axis : {axes.Row, axes.Column}) {
+                const char* name = table[axis].Name;
+                if (parameters.contains(name) && !parameters[name].is_none())
+                    throw py::value_error(std::string(name) + ": the model " + ModelName(kind) +
+                                          " sweeps " + name + "; give " +
+                                          (axis == axes.Row ? rowName : columnName) + "=");
+            }
+            setup.Values = ModelValues(
+                kind, arithmetic, GivenParameters({{"alpha", alpha}}, parameters, "sweep"), preset);
             const TSweepAxis rowAxis =
-                SweepAxis(*rowValues, rowName, kind, arithmetic, parameters[axes.Row].Name);
-            const TSweepAxis columnAxis = SweepAxis(*columnValues, columnName, kind, arithmetic,
-                                                    parameters[axes.Column].Name);
+                SweepAxis(*rowValues, rowName, kind, arithmetic, table[axes.Row].Name);
+            const TSweepAxis columnAxis =
+                SweepAxis(*columnValues, columnName, kind, arithmetic, table[axes.Column].Name);
             const std::int64_t tickCount =
                 OptionalIntegerArgument<std::int64_t>(steps, "steps").value_or(DefaultSteps(kind));
             const std::optional<int> jobCount = OptionalIntegerArgument<int>(jobs, "jobs");
@@ -618,8 +588,6 @@ would.)")
         "jobs"_a = py::none(), "cols"_a = py::none(), "rows"_a = py::none(),
         "lattice"_a = py::none(), "threads"_a = py::none(), "picture"_a = py::bool_(false),
         py::kw_only(), "model"_a = "frostbloom", "precision"_a = py::none(),
-        "gammas"_a = py::none(), "alpha"_a = py::none(), "radius"_a = py::none(),
-        "rhos"_a = py::none(), "gamma"_a = py::none(), "theta"_a = py::none(),
-        "kappa"_a = py::none(), "mu"_a = py::none(), "sigma"_a = py::none(), "seed"_a = py::none(),
+        "gammas"_a = py::none(), "alpha"_a = py::none(), "rhos"_a = py::none(),
         "preset"_a = py::none(), "callback"_a = py::none(), "every"_a = 1, SweepDoc);
 }

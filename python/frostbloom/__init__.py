@@ -34,10 +34,10 @@ class Lattice(_frostbloom.Lattice):
                  rho: Optional[Number] = None, theta: Optional[Number] = None,
                  kappa: Optional[Number] = None, mu: Optional[Number] = None,
                  sigma: Optional[Number] = None, seed: Optional[int] = None,
-                 preset: Optional[str] = None) -> None:
+                 preset: Optional[str] = None, **parameters: Optional[Number]) -> None:
         super().__init__(cols, rows, beta, lattice, threads, model=model, precision=precision,
                          alpha=alpha, gamma=gamma, radius=radius, rho=rho, theta=theta,
-                         kappa=kappa, mu=mu, sigma=sigma, seed=seed, preset=preset)
+                         kappa=kappa, mu=mu, sigma=sigma, seed=seed, preset=preset, **parameters)
 
     def step(self, alpha: Optional[Number] = None, n: int = 1, *, callback: Progress = None,
              every: int = 1) -> np.ndarray:
@@ -83,9 +83,10 @@ class Lattice(_frostbloom.Lattice):
                    frozen: Optional[np.ndarray] = None, greys: Optional[np.ndarray] = None,
                    values: Optional[np.ndarray] = None, attached: Optional[np.ndarray] = None,
                    boundary: Optional[np.ndarray] = None,
-                   crystal: Optional[np.ndarray] = None) -> "Lattice":
-        given = {name: value for name, value in locals().items()
-                 if name not in ("cls", "model") and value is not None}
+                   crystal: Optional[np.ndarray] = None,
+                   **parameters: Optional[Number]) -> "Lattice":
+        given = {name: value for name, value in dict(locals(), **parameters).items()
+                 if name not in ("cls", "model", "parameters") and value is not None}
         lattice_ = cls.__new__(cls)
         lattice_.__setstate__({"model": model, **given})
         return lattice_
@@ -152,12 +153,12 @@ def run(cols: Optional[int] = None, rows: Optional[int] = None, beta: Optional[N
         rho: Optional[Number] = None, theta: Optional[Number] = None,
         kappa: Optional[Number] = None, mu: Optional[Number] = None,
         sigma: Optional[Number] = None, seed: Optional[int] = None,
-        preset: Optional[str] = None, callback: Progress = None,
-        every: int = 1) -> Union[np.ndarray, Tuple[np.ndarray, np.ndarray]]:
+        preset: Optional[str] = None, callback: Progress = None, every: int = 1,
+        **parameters: Optional[Number]) -> Union[np.ndarray, Tuple[np.ndarray, np.ndarray]]:
     return _frostbloom.run(cols, rows, beta, alpha, steps, lattice, threads, picture,
                            model=model, precision=precision, gamma=gamma, radius=radius, rho=rho,
                            theta=theta, kappa=kappa, mu=mu, sigma=sigma, seed=seed,
-                           preset=preset, callback=callback, every=every)
+                           preset=preset, callback=callback, every=every, **parameters)
 
 
 run.__doc__ = (_frostbloom.run.__doc__ or "") + """
@@ -274,12 +275,13 @@ def sweep(betas: Optional[Iterable[Number]] = None, alphas: Optional[Iterable[Nu
           seed: Optional[int] = None, preset: Optional[str] = None,
           callback: Progress = None, every: int = 1,
           executor: Optional[concurrent.futures.Executor] = None,
-          out: Optional[Union[str, os.PathLike]] = None, gif: bool = False
+          out: Optional[Union[str, os.PathLike]] = None, gif: bool = False,
+          **parameters: Optional[Number]
           ) -> Union[SweepCurves, Tuple[SweepCurves, np.ndarray], str]:
     arguments = dict(betas=betas, alphas=alphas, jobs=jobs, cols=cols, rows=rows, lattice=lattice,
                      threads=threads, model=model, precision=precision, gammas=gammas,
                      alpha=alpha, radius=radius, rhos=rhos, gamma=gamma, theta=theta,
-                     kappa=kappa, mu=mu, sigma=sigma, seed=seed, preset=preset)
+                     kappa=kappa, mu=mu, sigma=sigma, seed=seed, preset=preset, **parameters)
     if out is not None:
         if picture or callback is not None or executor is not None:
             raise ValueError("out: a sweep into a directory writes its pictures there, as "

@@ -25,7 +25,7 @@ class Lattice:
                  rho: Optional[_Number] = None, theta: Optional[_Number] = None,
                  kappa: Optional[_Number] = None, mu: Optional[_Number] = None,
                  sigma: Optional[_Number] = None, seed: Optional[int] = None,
-                 preset: Optional[str] = None) -> None: ...
+                 preset: Optional[str] = None, **parameters: Optional[_Number]) -> None: ...
     def step(self, alpha: Optional[_Number] = None, n: int = 1, *, callback: _Progress = None,
              every: int = 1) -> _Curve: ...
     def state(self) -> dict[str, Any]: ...
@@ -81,8 +81,8 @@ def run(cols: Optional[int] = None, rows: Optional[int] = None, beta: Optional[_
         rho: Optional[_Number] = None, theta: Optional[_Number] = None,
         kappa: Optional[_Number] = None, mu: Optional[_Number] = None,
         sigma: Optional[_Number] = None, seed: Optional[int] = None,
-        preset: Optional[str] = None, callback: _Progress = None,
-        every: int = 1) -> Union[_Curve, Tuple[_Curve, _Picture]]: ...
+        preset: Optional[str] = None, callback: _Progress = None, every: int = 1,
+        **parameters: Optional[_Number]) -> Union[_Curve, Tuple[_Curve, _Picture]]: ...
 
 # The curves (rows, columns, steps), the pictures (or None) and which runs ran to their end.
 def sweep(betas: Optional[Iterable[_Number]] = None, alphas: Optional[Iterable[_Number]] = None,
@@ -95,7 +95,7 @@ def sweep(betas: Optional[Iterable[_Number]] = None, alphas: Optional[Iterable[_
           theta: Optional[_Number] = None, kappa: Optional[_Number] = None,
           mu: Optional[_Number] = None, sigma: Optional[_Number] = None,
           seed: Optional[int] = None, preset: Optional[str] = None,
-          callback: _Progress = None,
-          every: int = 1) -> Tuple[_Curve, Optional[_Picture], _Cells]: ...
+          callback: _Progress = None, every: int = 1,
+          **parameters: Optional[_Number]) -> Tuple[_Curve, Optional[_Picture], _Cells]: ...
 
 def run_files(arguments: list[str]) -> None: ...

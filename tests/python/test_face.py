@@ -28,9 +28,14 @@ def test_every_public_callable_has_a_signature_and_a_doc(function):
     lambda: frostbloom.run(cols=5, rows=5, n=3),
     lambda: frostbloom.sweep(["0.3"], ["0.002"], step=3),
     lambda: frostbloom.Lattice.from_state(vapor=np.zeros((2, 2))),
+    # Keywords beyond the signature's are taken only when they name a model's parameter.
+    lambda: frostbloom.Lattice(model="gg", **{"kapa": 0.05}),
+    lambda: frostbloom.run(model="gg", steps=1, **{"kapa": 0.05}),
+    lambda: frostbloom.sweep(rhos=["0.8"], betas=["2.9"], model="gg", **{"kapa": 0.05}),
 ])
 def test_a_wrong_keyword_is_a_type_error_naming_it(call):
-    with pytest.raises(TypeError, match=r"unexpected keyword argument '(colls|steps|n|step|vapor)'"):
+    with pytest.raises(TypeError,
+                       match=r"unexpected keyword argument '(colls|steps|n|step|vapor|kapa)'"):
         call()
 
 

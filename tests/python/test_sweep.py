@@ -48,6 +48,13 @@ def test_failing_run_is_named_and_the_others_finish():
      r"^betas\[1\]: 'x' is not a valid floating point value$"),
     ({"betas": ["0.3"], "alphas": ["0.002"], "jobs": 0}, ValueError, "^jobs: 0 is below 1$"),
     ({"betas": ["0.3"], "alphas": ["0.002"], "steps": -1}, ValueError, "^steps: -1 is negative$"),
+    # A swept parameter given as one value would be swept over all the same.
+    ({"betas": ["0.3"], "alphas": ["0.002"], "beta": "0.4"}, ValueError,
+     "^beta: the model frostbloom sweeps beta; give betas=$"),
+    ({"model": "reiter", "betas": ["0.4"], "gammas": ["0.001"], "gamma": "0.002"}, ValueError,
+     "^gamma: the model reiter sweeps gamma; give gammas=$"),
+    ({"model": "gg", "rhos": ["0.8"], "betas": ["2.9"], "rho": "0.7"}, ValueError,
+     "^rho: the model gravner-griffeath sweeps rho; give rhos=$"),
 ])
 def test_bad_sweep_arguments_are_refused(arguments, error, message):
     with pytest.raises(error, match=message):
