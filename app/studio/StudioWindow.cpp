@@ -400,13 +400,18 @@ void TStudioWindow::LatticeChosen() {
 
 void TStudioWindow::ResetRun() {
     TCrystalSetup setup = FieldSetup();
-    if (setup.Lattice == TLatticeKind::Hex && setup.Model == TModelKind::Frostbloom &&
-        setup.Rows % 2 != 0) {
-        rowsBox_->setStyleSheet(QStringLiteral("QSpinBox { border: 2px solid #d02020; }"));
-        statusBar()->showMessage(QStringLiteral("A six-neighbour lattice needs an even number "
-                                                "of rows; the run goes on as it was."));
+    // The disc models size their own lattice.
+    const auto fault = setup.Model == TModelKind::Frostbloom
+                           ? LatticeSizeFault(setup.Lattice, setup.Cols, setup.Rows)
+                           : std::nullopt;
+    if (fault) {
+        QSpinBox* box = fault->Side == TLatticeSizeFault::TSide::Cols ? colsBox_ : rowsBox_;
+        box->setStyleSheet(QStringLiteral("QSpinBox { border: 2px solid #d02020; }"));
+        statusBar()->showMessage(QString::fromStdString(fault->Message()) +
+                                 QStringLiteral("; the run goes on as it was."));
         return;
     }
+    colsBox_->setStyleSheet(QString());
     rowsBox_->setStyleSheet(QString());
     playButton_->setText(QStringLiteral("&Play"));
     setup.Rings = Colours() == TColourMap::Rings;

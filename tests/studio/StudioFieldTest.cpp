@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,31 @@ TEST(StudioTiming, RunToAnEarlierStepGrowsAgain) {
     EXPECT_NE(window.Frame()->Cells, at30);
     RunTo(window, 30);
     EXPECT_EQ(window.Frame()->Cells, at30);
+}
+
+} // namespace
+
+namespace {
+
+// Odd rows on the six-neighbour lattice are marked with the lattice's own reason, and the run
+// goes on as it was; even rows again clear the mark and start anew.
+TEST(StudioLattice, OddRowsOnTheHexLatticeAreRefusedAndTheRunGoesOn) {
+    TStudioWindow window(1);
+    window.findChild<QComboBox*>("LatticeBox")->setCurrentIndex(1);
+    auto* rows = window.findChild<QSpinBox*>("RowsBox");
+    EXPECT_EQ(rows->value(), 116) << "the runner's hex default";
+    RunTo(window, 3);
+    rows->setValue(7);
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "rows: 7 is odd, but the rows of a hex lattice close into a torus only in an even "
+              "number; the run goes on as it was.");
+    EXPECT_FALSE(rows->styleSheet().isEmpty());
+    RunTo(window, 6);
+    EXPECT_EQ(window.Frame()->Setup.Rows, 116);
+    rows->setValue(8);
+    EXPECT_TRUE(rows->styleSheet().isEmpty());
+    RunTo(window, 2);
+    EXPECT_EQ(window.Frame()->Setup.Rows, 8);
 }
 
 } // namespace
