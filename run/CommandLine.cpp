@@ -12,6 +12,7 @@
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
 #include "ResolvedPath.h"
+#include "RunnerOptionSet.h"
 #include "Sweep.h"
 #include "UsageError.h"
 #include "ValueList.h"
@@ -24,194 +25,7 @@
 
 namespace {
 
-std::string Jobs() {
-    return std::to_string(TWorkers::Cores());
-}
-
 using TOption = TOptionParser::TOption;
-
-// The help of the parameters' options, beside each model's own meaning and default in the table
-// that --help prints below the options; a name without one is told from its model's table.
-struct TParameterHelp {
-    const char* Name;
-    const char* Description;
-    const char* Default;
-};
-constexpr TParameterHelp ParameterHelp[] = {
-    {"beta",
-     "Background vapour (default: 0.3). A comma list (0.3,0.35,0.4) or an inclusive range "
-     "START:STOP:STEP (0.3:0.5:0.05) makes a sweep. For --model reiter, see the models below.",
-     "0.3"},
-    {"alpha",
-     "Vapour supply per step (default: 0.002); with --model reiter the diffusion weight. Takes "
-     "a list or a range like --beta.",
-     "0.002"},
-    // The parameters that only the models in a disc have.
-    {"gamma", "Reiter's supply; Gravner-Griffeath's melting of crystal.", ""},
-    {"radius", "Radius of the disc in cells; it sizes the lattice.", ""},
-    {"rho", "Gravner-Griffeath: vapour density.", ""},
-    {"theta", "Gravner-Griffeath: knife-edge vapour threshold.", ""},
-    {"kappa", "Gravner-Griffeath: freezing share.", ""},
-    {"mu", "Gravner-Griffeath: melting of boundary mass.", ""},
-    {"sigma", "Gravner-Griffeath: noise.", ""},
-    {"seed", "Gravner-Griffeath: seed of the noise.", ""},
-};
-
-std::vector<TOptionParser::TOption> ParameterOptionsOf() {
-    std::vector<TOptionParser::TOption> options;
-    for (const TModelKind model : AllModels)
-        for (const TModelParameter& parameter : ParametersOf(model)) {
-            if (std::ranges::any_of(options, [&](const TOptionParser::TOption& option) {
-                    return option.Name == parameter.Name;
-                }))
-                continue;
-            TOptionParser::TOption option{
-                parameter.Name, 0, parameter.Whole ? "N" : "X",
-                std::string(ModelName(model)) + ": " + parameter.Meaning + ".", ""};
-            for (const TParameterHelp& help : ParameterHelp)
-                if (option.Name == help.Name) {
-                    option.Description = help.Description;
-                    option.Default = help.Default;
-                }
-            options.push_back(std::move(option));
-        }
-    return options;
-}
-
-struct TOptionSet {
-    TOption Help{"help", 'h', "", "Show this help and exit.", ""};
-    TOption Version{"version", 'v', "", "Show the version and the licence and exit.", ""};
-    TOption Model{"model", 0, "NAME",
-                  "The model: frostbloom, reiter or gravner-griffeath (gg), with the "
-                  "parameters listed below (default: frostbloom).",
-                  "frostbloom"};
-    TOption Preset{"preset", 0, "NAME",
-                   "A named parameter set of the model (gravner-griffeath: fig2tr, "
-                   "fig2br, fig4, fig6b, fig9a to fig9f, fig15b); options given beside "
-                   "it override its values (default: none).",
-                   ""};
-    TOption Precision{"precision", 0, "P",
-                      "The arithmetic: extended (80-bit) or double (binary64), each "
-                      "exact to the model's definition (default: extended for "
-                      "frostbloom, double for the others).",
-                      ""};
-    // Every option that sets a parameter of some model, named as the parameter.
-    std::vector<const TOption*> ParameterOptions() const {
-        std::vector<const TOption*> options;
-        for (const TOption& option : Parameters)
-            options.push_back(&option);
-        return options;
-    }
-    TOption Lattice{"lattice", 0, "KIND",
-                    "The lattice: square (eight neighbours) or hex (six neighbours, "
-                    "odd rows half a cell to the right; an even number of rows) "
-                    "(default: square).",
-                    "square"};
-    TOption Cols{"cols", 0, "N", "Lattice columns (default: 101).", "101"};
-    TOption Rows{"rows", 0, "N", "Lattice rows (default: 101, with --lattice hex 116).", "101"};
-    TOption Steps{"steps", 0, "N",
-                  "Growth steps at most (default: 500); reiter's runs take 10000 and "
-                  "gravner-griffeath's 100000 unless given, and end earlier once "
-                  "the crystal nears the rim.",
-                  "500"};
-    TOption Curve{"curve", 0, "FILE",
-                  "Write the curve (CSV: step,developed) to FILE (default: -, "
-                  "standard output). Not in a sweep.",
-                  "-"};
-    TOption Field{"field", 0, "FILE",
-                  "Write every cell's vapour after the last step to FILE, one line "
-                  "per row (default: none). Not in a sweep.",
-                  ""};
-    TOption Png{"png", 0, "FILE",
-                "Write the lattice picture after the last step to FILE "
-                "(default: none). Not in a sweep.",
-                ""};
-    TOption Colours{"colours", 0, "MAP",
-                    "The colours of the --png picture and the --gif movie: grey (the "
-                    "grey levels), ice (the same levels through a cold palette: dark "
-                    "blue vapour, pale blue to white ice), vapour (the same levels "
-                    "through a ramp of hues from violet to pale yellow) or rings (each "
-                    "cell of the crystal by the step it joined it: the hue turns once "
-                    "every 255 steps, every 16th step a darker ring) (default: grey). "
-                    "Not in a sweep.",
-                    "grey"};
-    TOption Gif{"gif", 0, "FILE",
-                "Write a movie of the growth to FILE: an animated GIF of the picture "
-                "after every N-th step (--every) and after the last, looping "
-                "(default: none). In a sweep give --gif without FILE: one movie per "
-                "run beside its picture.",
-                ""};
-    TOption Every{"every", 0, "N", "A movie frame every N steps (default: 1).", "1"};
-    TOption Fps{"fps", 0, "F",
-                "Movie frames per second (default: 25); GIF counts the time between "
-                "frames in hundredths of a second, so 100 / F is rounded.",
-                "25"};
-    TOption Out{"out", 0, "DIR",
-                "Directory for a sweep's curves.csv, one picture per run and "
-                "sheet.png; created if missing (default: none; a sweep needs it).",
-                ""};
-    TOption JobsOption{
-        "jobs", 0, "N",
-        "Runs of a sweep at the same time (default: all cores, " + Jobs() +
-            " here); no more than there are runs and than memory and open files allow.",
-        Jobs()};
-    TOption Threads{
-        "threads", 0, "N",
-        "Worker threads of one run, no more at once than there are cores; the result is the "
-        "same for any number (default: all "
-        "cores for a single run, " +
-            Jobs() +
-            " here; in a sweep the cores divided among the "
-            "--jobs, at least 1).",
-        ""};
-    TOption Shard{"shard", 0, "K/N",
-                  "Run only part K of N interleaved parts of the sweep and write "
-                  "its pictures and curves-K-of-N.csv (default: 1/1, the whole "
-                  "sweep).",
-                  "1/1"};
-    TOption Sheet{"sheet", 0, "DIR",
-                  "Merge the parts of a sharded sweep in DIR into curves.csv and "
-                  "sheet.png, and name the runs that are missing.",
-                  ""};
-
-    // One option per parameter name of any model's table, in the tables' order, so that a
-    // model's new parameter needs no change here.
-    std::vector<TOption> Parameters = ParameterOptionsOf();
-};
-
-// The models, their parameters, what each means and its default, from the models' own tables.
-std::string ModelTable() {
-    std::string table = "Models and their parameters (option, meaning, default); a sweep lays "
-                        "out the first two named along its rows and columns:";
-    for (const TModelKind model : AllModels) {
-        const TSweepAxes axes = SweepAxesOf(model);
-        table += std::string("\n  ") + ModelName(model) + " (sweeps: --" +
-                 ParametersOf(model)[axes.Row].Name + " x --" +
-                 ParametersOf(model)[axes.Column].Name + "):";
-        for (const TModelParameter& p : ParametersOf(model))
-            table += std::string("\n    --") + p.Name + "  " + p.Meaning + " (" + p.Default + ")";
-    }
-    return table;
-}
-
-const char* const Description =
-    "Grows a snow crystal on a lattice without a window and writes its curve, its vapour "
-    "field and its picture; sweeps two of a model's parameters over lists and ranges.\n"
-    "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 a run failed or an "
-    "output could not be written, 2 a bad command line (nothing written). Interrupted by "
-    "SIGINT or SIGTERM, it ends by that signal (130 or 143 in the shell).\n\n";
-
-void AddOptions(TOptionParser& parser, const TOptionSet& set) {
-    for (const TOption* option : {&set.Help, &set.Version, &set.Model, &set.Preset, &set.Precision,
-                                  &set.Lattice, &set.Cols, &set.Rows})
-        parser.Add(*option);
-    for (const TOption& option : set.Parameters)
-        parser.Add(option);
-    for (const TOption* option :
-         {&set.Steps, &set.Curve, &set.Field, &set.Png, &set.Colours, &set.Gif, &set.Every,
-          &set.Fps, &set.Out, &set.JobsOption, &set.Threads, &set.Shard, &set.Sheet})
-        parser.Add(*option);
-}
 
 [[noreturn]] void Refuse(const TOption& option, const std::string& reason) {
     throw EUsageError("--" + option.Name + ": " + reason);
@@ -241,7 +55,7 @@ std::string Path(const TOptionParser& parser, const TOption& option) {
 }
 
 // The model and its arithmetic.
-void ParseModel(const TOptionParser& parser, const TOptionSet& set, TRunnerOptions& options) {
+void ParseModel(const TOptionParser& parser, const TRunnerOptionSet& set, TRunnerOptions& options) {
     const std::optional<TModelKind> model = ModelFromName(parser.Value(set.Model.Name));
     if (!model)
         Refuse(set.Model, Quoted(parser.Value(set.Model.Name)) +
@@ -267,7 +81,8 @@ void ParseModel(const TOptionParser& parser, const TOptionSet& set, TRunnerOptio
 // The model's parameters, each from its option, else from the preset, else from the model's
 // table. A whole number (a radius, a seed) takes one value; the radius is checked here, since it
 // sizes the lattice before any run.
-void ParseParameters(const TOptionParser& parser, const TOptionSet& set, TRunnerOptions& options) {
+void ParseParameters(const TOptionParser& parser, const TRunnerOptionSet& set,
+                     TRunnerOptions& options) {
     const TModelKind model = options.Model;
     const auto optionNamed = [&](std::string_view name) -> const TOption& {
         for (const TOption* option : set.ParameterOptions())
@@ -329,7 +144,7 @@ std::pair<std::int32_t, std::int32_t> DiscLatticeSize(const TRunnerOptions& opti
 
 // Every run's parameters as its model checks them, refused before any run, under the option of
 // the parameter that the model's message names.
-void CheckModelParameters(const TOptionSet& set, const TRunnerOptions& options) {
+void CheckModelParameters(const TRunnerOptionSet& set, const TRunnerOptions& options) {
     TCrystalSetup setup = options.Setup();
     const TSweepAxes axes = SweepAxesOf(options.Model);
     for (const TSweepValue& row : options.RowValues())
@@ -353,7 +168,7 @@ void CheckModelParameters(const TOptionSet& set, const TRunnerOptions& options) 
         }
 }
 
-void ParseShard(const TOptionParser& parser, const TOptionSet& set, TRunnerOptions& options) {
+void ParseShard(const TOptionParser& parser, const TRunnerOptionSet& set, TRunnerOptions& options) {
     const std::string text = parser.Value(set.Shard.Name);
     const std::size_t slash = text.find('/');
     const std::string reason = Quoted(text) + " is not K/N with 1 <= K <= N";
@@ -370,7 +185,7 @@ void ParseShard(const TOptionParser& parser, const TOptionSet& set, TRunnerOptio
 }
 
 // A picture larger than the PNG encoder writes is refused before the run, not after it.
-void CheckPictureSize(const TOptionSet& set, const TRunnerOptions& options) {
+void CheckPictureSize(const TRunnerOptionSet& set, const TRunnerOptions& options) {
     if (options.Mode != TRunnerOptions::TMode::Sweep && options.PngPath.empty())
         return;
     const TPictureGeometry geometry = PictureGeometryOf(options.Lattice);
@@ -393,7 +208,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // Two outputs on one file would leave only the one committed last.
-void CheckSingleOutputs(const TOptionSet& set, const TRunnerOptions& options) {
+void CheckSingleOutputs(const TRunnerOptionSet& set, const TRunnerOptions& options) {
     const std::pair<const TOption*, std::string> outputs[] = {{&set.Curve, options.CurvePath},
                                                               {&set.Field, options.FieldPath},
                                                               {&set.Png, options.PngPath},
@@ -445,7 +260,7 @@ std::vector<std::string> SpellMovieOption(std::vector<std::string> arguments) {
     return arguments;
 }
 
-void ParseMovie(const TOptionParser& parser, const TOptionSet& set, TRunnerOptions& options,
+void ParseMovie(const TOptionParser& parser, const TRunnerOptionSet& set, TRunnerOptions& options,
                 bool sweep) {
     if (!parser.IsSet(set.Gif.Name)) {
         for (const TOption* option : {&set.Every, &set.Fps})
@@ -494,7 +309,7 @@ void ParseMovie(const TOptionParser& parser, const TOptionSet& set, TRunnerOptio
 
 TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments) {
     TOptionParser parser;
-    const TOptionSet set;
+    const TRunnerOptionSet set;
     AddOptions(parser, set);
     parser.Parse(SpellMovieOption(givenArguments));
     if (!parser.Positional().empty())
@@ -621,9 +436,9 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
 
 std::string CommandLine::HelpText() {
     TOptionParser parser;
-    const TOptionSet set;
+    const TRunnerOptionSet set;
     AddOptions(parser, set);
-    return parser.HelpText("frostbloom-run", Description + ModelTable());
+    return parser.HelpText("frostbloom-run", RunnerDescription + ModelTable());
 }
 
 std::string CommandLine::VersionText() {

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "OptionParser.h"
+
+#include <string>
+#include <vector>
+
+// The number of cores here, as --help shows it.
+std::string CoresText();
+// One option per parameter name of any model's table, in the tables' order, each with its
+// hand-written help where there is one, else told from its model's table.
+std::vector<TOptionParser::TOption> ParameterOptionsOf();
+
+// Every option of frostbloom-run.
+struct TRunnerOptionSet {
+    using TOption = TOptionParser::TOption;
+
+    TOption Help{"help", 'h', "", "Show this help and exit.", ""};
+    TOption Version{"version", 'v', "", "Show the version and the licence and exit.", ""};
+    TOption Model{"model", 0, "NAME",
+                  "The model: frostbloom, reiter or gravner-griffeath (gg), with the "
+                  "parameters listed below (default: frostbloom).",
+                  "frostbloom"};
+    TOption Preset{"preset", 0, "NAME",
+                   "A named parameter set of the model (gravner-griffeath: fig2tr, "
+                   "fig2br, fig4, fig6b, fig9a to fig9f, fig15b); options given beside "
+                   "it override its values (default: none).",
+                   ""};
+    TOption Precision{"precision", 0, "P",
+                      "The arithmetic: extended (80-bit) or double (binary64), each "
+                      "exact to the model's definition (default: extended for "
+                      "frostbloom, double for the others).",
+                      ""};
+    // Every option that sets a parameter of some model, named as the parameter.
+    std::vector<const TOption*> ParameterOptions() const {
+        std::vector<const TOption*> options;
+        for (const TOption& option : Parameters)
+            options.push_back(&option);
+        return options;
+    }
+    TOption Lattice{"lattice", 0, "KIND",
+                    "The lattice: square (eight neighbours) or hex (six neighbours, "
+                    "odd rows half a cell to the right; an even number of rows) "
+                    "(default: square).",
+                    "square"};
+    TOption Cols{"cols", 0, "N", "Lattice columns (default: 101).", "101"};
+    TOption Rows{"rows", 0, "N", "Lattice rows (default: 101, with --lattice hex 116).", "101"};
+    TOption Steps{"steps", 0, "N",
+                  "Growth steps at most (default: 500); reiter's runs take 10000 and "
+                  "gravner-griffeath's 100000 unless given, and end earlier once "
+                  "the crystal nears the rim.",
+                  "500"};
+    TOption Curve{"curve", 0, "FILE",
+                  "Write the curve (CSV: step,developed) to FILE (default: -, "
+                  "standard output). Not in a sweep.",
+                  "-"};
+    TOption Field{"field", 0, "FILE",
+                  "Write every cell's vapour after the last step to FILE, one line "
+                  "per row (default: none). Not in a sweep.",
+                  ""};
+    TOption Png{"png", 0, "FILE",
+                "Write the lattice picture after the last step to FILE "
+                "(default: none). Not in a sweep.",
+                ""};
+    TOption Colours{"colours", 0, "MAP",
+                    "The colours of the --png picture and the --gif movie: grey (the "
+                    "grey levels), ice (the same levels through a cold palette: dark "
+                    "blue vapour, pale blue to white ice), vapour (the same levels "
+                    "through a ramp of hues from violet to pale yellow) or rings (each "
+                    "cell of the crystal by the step it joined it: the hue turns once "
+                    "every 255 steps, every 16th step a darker ring) (default: grey). "
+                    "Not in a sweep.",
+                    "grey"};
+    TOption Gif{"gif", 0, "FILE",
+                "Write a movie of the growth to FILE: an animated GIF of the picture "
+                "after every N-th step (--every) and after the last, looping "
+                "(default: none). In a sweep give --gif without FILE: one movie per "
+                "run beside its picture.",
+                ""};
+    TOption Every{"every", 0, "N", "A movie frame every N steps (default: 1).", "1"};
+    TOption Fps{"fps", 0, "F",
+                "Movie frames per second (default: 25); GIF counts the time between "
+                "frames in hundredths of a second, so 100 / F is rounded.",
+                "25"};
+    TOption Out{"out", 0, "DIR",
+                "Directory for a sweep's curves.csv, one picture per run and "
+                "sheet.png; created if missing (default: none; a sweep needs it).",
+                ""};
+    TOption JobsOption{
+        "jobs", 0, "N",
+        "Runs of a sweep at the same time (default: all cores, " + CoresText() +
+            " here); no more than there are runs and than memory and open files allow.",
+        CoresText()};
+    TOption Threads{
+        "threads", 0, "N",
+        "Worker threads of one run, no more at once than there are cores; the result is the "
+        "same for any number (default: all "
+        "cores for a single run, " +
+            CoresText() +
+            " here; in a sweep the cores divided among the "
+            "--jobs, at least 1).",
+        ""};
+    TOption Shard{"shard", 0, "K/N",
+                  "Run only part K of N interleaved parts of the sweep and write "
+                  "its pictures and curves-K-of-N.csv (default: 1/1, the whole "
+                  "sweep).",
+                  "1/1"};
+    TOption Sheet{"sheet", 0, "DIR",
+                  "Merge the parts of a sharded sweep in DIR into curves.csv and "
+                  "sheet.png, and name the runs that are missing.",
+                  ""};
+
+    // One option per parameter name of any model's table, in the tables' order, so that a
+    // model's new parameter needs no change here.
+    std::vector<TOption> Parameters = ParameterOptionsOf();
+};
+
+// Every option of the set, in the order --help lists them.
+void AddOptions(TOptionParser& parser, const TRunnerOptionSet& set);
+
+// What --help says before the options, and the models' table it shows after them.
+extern const char* const RunnerDescription;
+std::string ModelTable();
