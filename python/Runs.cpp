@@ -108,6 +108,10 @@ py::tuple RunSweep(const TCrystalSetup& setup, const TSweepAxis& rows, const TSw
     CheckSteps(steps);
     if (jobs && *jobs < 1)
         throw py::value_error("jobs: " + std::to_string(*jobs) + " is below 1");
+    // As the runner refuses it: threads beyond any machine's would only run out its processes.
+    if (jobs && *jobs > TSweep::MostJobs)
+        throw py::value_error("jobs: " + std::to_string(*jobs) + " is more than the " +
+                              std::to_string(TSweep::MostJobs) + " processors any machine has");
     if (every < 1)
         throw py::value_error("every: " + std::to_string(every) + " is below 1");
     const std::size_t rowCount = rows.Values.size();

@@ -129,16 +129,41 @@ def fewer_threads(jobs):
             r"\(Resource temporarily unavailable\); the runs go on those")
 
 
+def user_tasks():
+    """The processes and threads of this user on the machine now."""
+    tasks = 0
+    for pid in os.listdir("/proc"):
+        try:
+            if pid.isdigit() and os.stat(f"/proc/{pid}").st_uid == os.getuid():
+                tasks += len(os.listdir(f"/proc/{pid}/task"))
+        except OSError:
+            pass  # ended meanwhile
+    return tasks
+
+
+@contextlib.contextmanager
+def few_tasks(most):
+    """A preexec_fn that lets a child run about most tasks: a pids group as root, a limit on the
+    user's tasks (RLIMIT_NPROC, which does not bind root) otherwise. The child's threads then
+    run out long before the machine's, which the tests running beside it need too."""
+    if os.geteuid() == 0:
+        with pids_group(most) as join:
+            yield join
+        return
+    import resource
+    bound = user_tasks() + most
+    yield lambda: resource.setrlimit(resource.RLIMIT_NPROC, (bound, bound))
+
+
 def test_a_sweep_of_more_jobs_than_threads_can_start_runs_on_those_it_has():
-    done = in_child(SWEEP_ON_FEW_THREADS.format(betas=200, alphas=200, jobs=40000, steps=1, cols=3,
-                                                rows=2))
+    with few_tasks(64) as bounded:
+        done = in_child(SWEEP_ON_FEW_THREADS.format(betas=30, alphas=30, jobs=800, steps=1,
+                                                    cols=3, rows=2), preexec_fn=bounded)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ran True", done.stdout + done.stderr
+    assert re.fullmatch(fewer_threads(800), lines[1]), lines[1]
     assert lines[-2:] == ["same True", "alive"], done.stdout + done.stderr
-    # A machine that starts all 40000 threads runs the sweep without a word.
-    for line in lines[1:-2]:
-        assert re.fullmatch(fewer_threads(40000), line), line
 
 
 def test_a_sweep_in_a_group_of_four_threads_runs_on_those_and_the_interpreter_lives_on(tmp_path):

@@ -47,6 +47,8 @@ def test_failing_run_is_named_and_the_others_finish():
     ({"betas": ["0.3", "x"], "alphas": ["0.002"]}, ValueError,
      r"^betas\[1\]: 'x' is not a valid floating point value$"),
     ({"betas": ["0.3"], "alphas": ["0.002"], "jobs": 0}, ValueError, "^jobs: 0 is below 1$"),
+    ({"betas": ["0.3"], "alphas": ["0.002"], "jobs": 8193}, ValueError,
+     "^jobs: 8193 is more than the 8192 processors any machine has$"),
     ({"betas": ["0.3"], "alphas": ["0.002"], "steps": -1}, ValueError, "^steps: -1 is negative$"),
     # A swept parameter given as one value would be swept over all the same.
     ({"betas": ["0.3"], "alphas": ["0.002"], "beta": "0.4"}, ValueError,
