@@ -344,6 +344,17 @@ TSweepAxes SweepAxesOf(TModelKind model) {
     return {0, 1};
 }
 
+std::vector<TModelParameterOf> EveryParameterName() {
+    std::vector<TModelParameterOf> every;
+    for (const TModelKind model : AllModels)
+        for (const TModelParameter& parameter : ParametersOf(model))
+            if (std::ranges::none_of(every, [&](const TModelParameterOf& known) {
+                    return std::string_view(known.Parameter->Name) == parameter.Name;
+                }))
+                every.push_back({model, &parameter});
+    return every;
+}
+
 std::optional<std::size_t> ParameterIndex(TModelKind model, std::string_view name) {
     const auto parameters = ParametersOf(model);
     for (std::size_t i = 0; i < parameters.size(); ++i)

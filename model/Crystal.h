@@ -49,6 +49,14 @@ struct TSweepAxes {
 };
 TSweepAxes SweepAxesOf(TModelKind model);
 
+// Each parameter name of any model once, in the order of the models' tables, with the first model
+// whose table has it: what a front end that takes every model's parameters offers.
+struct TModelParameterOf {
+    TModelKind Model;
+    const TModelParameter* Parameter;
+};
+std::vector<TModelParameterOf> EveryParameterName();
+
 // The index of the parameter of that name, or nothing when the model has none of that name.
 std::optional<std::size_t> ParameterIndex(TModelKind model, std::string_view name);
 

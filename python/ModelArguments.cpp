@@ -36,12 +36,8 @@ TParameterValue ParameterIn(TModelKind model, TPrecision precision, std::size_t 
 
 std::vector<const char*> AllParameterNames() {
     std::vector<const char*> names;
-    for (const TModelKind model : AllModels)
-        for (const TModelParameter& parameter : ParametersOf(model))
-            if (std::ranges::none_of(names, [&](const char* name) {
-                    return std::string_view(name) == parameter.Name;
-                }))
-                names.push_back(parameter.Name);
+    for (const TModelParameterOf& every : EveryParameterName())
+        names.push_back(every.Parameter->Name);
     return names;
 }
 

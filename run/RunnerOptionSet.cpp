@@ -3,8 +3,6 @@
 #include "Crystal.h"
 #include "Workers.h"
 
-#include <algorithm>
-
 std::string CoresText() {
     return std::to_string(TWorkers::Cores());
 }
@@ -42,22 +40,17 @@ constexpr TParameterHelp ParameterHelp[] = {
 
 std::vector<TOptionParser::TOption> ParameterOptionsOf() {
     std::vector<TOptionParser::TOption> options;
-    for (const TModelKind model : AllModels)
-        for (const TModelParameter& parameter : ParametersOf(model)) {
-            if (std::ranges::any_of(options, [&](const TOptionParser::TOption& option) {
-                    return option.Name == parameter.Name;
-                }))
-                continue;
-            TOptionParser::TOption option{
-                parameter.Name, 0, parameter.Whole ? "N" : "X",
-                std::string(ModelName(model)) + ": " + parameter.Meaning + ".", ""};
-            for (const TParameterHelp& help : ParameterHelp)
-                if (option.Name == help.Name) {
-                    option.Description = help.Description;
-                    option.Default = help.Default;
-                }
-            options.push_back(std::move(option));
-        }
+    for (const auto& [model, parameter] : EveryParameterName()) {
+        TOptionParser::TOption option{
+            parameter->Name, 0, parameter->Whole ? "N" : "X",
+            std::string(ModelName(model)) + ": " + parameter->Meaning + ".", ""};
+        for (const TParameterHelp& help : ParameterHelp)
+            if (option.Name == help.Name) {
+                option.Description = help.Description;
+                option.Default = help.Default;
+            }
+        options.push_back(std::move(option));
+    }
     return options;
 }
 
