@@ -2,7 +2,6 @@
 
 #include "ModelArguments.h"
 #include "NumberArgument.h"
-#include "ReiterDisc.h"
 
 #include <pybind11/numpy.h>
 

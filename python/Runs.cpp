@@ -5,7 +5,6 @@
 #include "MemoryBudget.h"
 #include "MemoryBytes.h"
 #include "PyLattice.h"
-#include "ReiterDisc.h"
 #include "Sweep.h"
 #include "TickProgress.h"
 #include "Workers.h"
