@@ -112,8 +112,8 @@ TRenderFraming LatticeFraming(const TIceBody& body, std::int32_t layers) {
         CornerPoint(body.Lattice, CellCorners::Centre(body.Lattice, body.Cols, body.Rows), 0);
     const TVec half = far * 0.5F;
     const float height = static_cast<float>(std::max(layers, 1)) / 2;
-    const float reach = layers > 1 ? std::sqrt(Dot(half, half) + height * height)
-                                   : std::sqrt(Dot(half, half));
+    const float reach =
+        layers > 1 ? std::sqrt(Dot(half, half) + height * height) : std::sqrt(Dot(half, half));
     return {half.X, half.Y, 0, std::max(1.0F, reach)};
 }
 

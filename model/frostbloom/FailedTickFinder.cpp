@@ -54,9 +54,11 @@ template <class Real> void TFailedTickFinder<Real>::Completed() {
 }
 
 template <class Real>
-std::optional<std::size_t> TFailedTickFinder<Real>::FailedCell(
-    std::int32_t cols, std::int32_t rows, TLatticeKind kind, std::span<const Real> vapour,
-    std::span<const std::uint8_t> state, const EMathError& error) const {
+std::optional<std::size_t> TFailedTickFinder<Real>::FailedCell(std::int32_t cols, std::int32_t rows,
+                                                               TLatticeKind kind,
+                                                               std::span<const Real> vapour,
+                                                               std::span<const std::uint8_t> state,
+                                                               const EMathError& error) const {
     const auto same = [&](const EMathError& found) {
         return std::strcmp(found.what(), error.what()) == 0;
     };

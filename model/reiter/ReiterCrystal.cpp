@@ -60,8 +60,8 @@ protected:
     }
     std::optional<TCellPlace> PlaceOf(std::size_t at) const {
         const auto cols = static_cast<std::size_t>(this->model_.Cols());
-        return TCellPlace{static_cast<std::int32_t>(at % cols), static_cast<std::int32_t>(at / cols),
-                          0};
+        return TCellPlace{static_cast<std::int32_t>(at % cols),
+                          static_cast<std::int32_t>(at / cols), 0};
     }
     void LoadState(const TCrystalState& state) override {
         this->model_.Load(

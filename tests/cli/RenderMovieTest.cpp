@@ -132,8 +132,8 @@ TEST(RenderMovie, TwoMoviesOfARunShareEachRender) {
         QTemporaryDir dir;
         const auto stopsAsked = [&](const QStringList& movies) {
             std::vector<std::string> words{"frostbloom-run"};
-            for (const QString& word : GrowingCrystals[1] + Tiny + movies +
-                                           QStringList{"--movie-view", view})
+            for (const QString& word :
+                 GrowingCrystals[1] + Tiny + movies + QStringList{"--movie-view", view})
                 words.push_back(word.toStdString());
             if (std::string(view) == "render") // an orbit of the last crystal: no --every
                 words.erase(std::find(words.begin(), words.end(), "--every"),
