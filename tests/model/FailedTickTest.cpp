@@ -39,9 +39,9 @@ TCrystalSetup SetupOf(const TFailureCase& c, bool reference) {
     return setup;
 }
 
-// The failure of the first tick that fails, within 50.
+// The failure of the first tick that fails, within 100.
 std::optional<ETickFailure> FirstFailure(TCrystal& crystal) {
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 100; ++i)
         try {
             crystal.Tick();
         } catch (const ETickFailure& failure) {
