@@ -1,7 +1,5 @@
 #include "TickFailure.h"
 
-#include <utility>
-
 namespace {
 
 std::string Described(const std::string& reason, std::int64_t tick,
@@ -20,4 +18,4 @@ std::string Described(const std::string& reason, std::int64_t tick,
 ETickFailure::ETickFailure(const EMathError& cause, std::int64_t tick,
                            std::optional<TCellPlace> cell, bool layered)
     : EMathError(Described(cause.what(), tick, cell, layered)), reason_(cause.what()), tick_(tick),
-      cell_(std::move(cell)), layered_(layered) {}
+      cell_(cell), layered_(layered) {}

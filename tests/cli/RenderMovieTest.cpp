@@ -78,8 +78,8 @@ int IceExtent(const QImage& picture) {
 }
 
 QImage ImageOf(const QByteArray& rgb, int width, int height) {
-    return QImage(reinterpret_cast<const uchar*>(rgb.constData()), width, height, width * 3,
-                  QImage::Format_RGB888)
+    return QImage(reinterpret_cast<const uchar*>(rgb.constData()), width, height,
+                  qsizetype{3} * width, QImage::Format_RGB888)
         .copy();
 }
 
