@@ -154,9 +154,9 @@ void TPyLattice::Counted(std::int32_t count) {
 }
 
 std::optional<ETickFailure> TPyLattice::Grow(const std::optional<TParameterValue>& supply,
-                                            std::int64_t n,
-                                            const std::function<bool(std::int64_t)>& stopRequested,
-                                            std::vector<std::int64_t>& counts) {
+                                             std::int64_t n,
+                                             const std::function<bool(std::int64_t)>& stopRequested,
+                                             std::vector<std::int64_t>& counts) {
     const std::lock_guard lock(mutex_);
     if (supply) {
         model_->SetSupply(*supply);
@@ -220,8 +220,8 @@ py::array_t<std::int64_t> TPyLattice::Step(const std::optional<TParameterValue>&
         if (const std::optional<TCellPlace>& place = failure->Cell())
             cell = failure->Layered() ? py::make_tuple(place->Layer, place->Row, place->Column)
                                       : py::make_tuple(place->Row, place->Column);
-        RaiseTickError(failure->what(), curve, py::none(), py::none(),
-                       py::int_(failure->Tick()), cell);
+        RaiseTickError(failure->what(), curve, py::none(), py::none(), py::int_(failure->Tick()),
+                       cell);
     }
     progress.TellTheLast(static_cast<std::int64_t>(counts.size()));
     return curve;

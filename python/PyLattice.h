@@ -113,8 +113,8 @@ private:
     // appends each count to counts and to the curve. Returns the failure of a failing tick.
     // Needs no GIL.
     std::optional<ETickFailure> Grow(const std::optional<TParameterValue>& supply, std::int64_t n,
-                                    const std::function<bool(std::int64_t)>& stopRequested,
-                                    std::vector<std::int64_t>& counts);
+                                     const std::function<bool(std::int64_t)>& stopRequested,
+                                     std::vector<std::int64_t>& counts);
 
     void Counted(std::int32_t count);
 
