@@ -214,9 +214,8 @@ TEST(RunnerProcess, ATickWhoseGreysFailFailsTheRunWithOrWithoutAPicture) {
     };
     // The seed (column 4, row 4) and its neighbours take the supply; the first of them in row
     // order is the first whose grey fails.
-    for (const Case c :
-         {Case{"1e18", "tick 1, row 3, column 3: Invalid floating point operation"},
-          Case{"1e4931", "tick 1, row 3, column 3: Floating point overflow"}}) {
+    for (const Case c : {Case{"1e18", "tick 1, row 3, column 3: Invalid floating point operation"},
+                         Case{"1e4931", "tick 1, row 3, column 3: Floating point overflow"}}) {
         for (const bool picture : {true, false}) {
             QTemporaryDir dir;
             QStringList arguments{"--cols", "9",       "--rows", "7",       "--alpha",
