@@ -109,8 +109,11 @@ reiter stops at the tick that reaches the rim, gravner-griffeath at the tick tha
 cell two thirds of the way out, so the array ends there, shorter than n; ended is then True and
 a further step runs no tick and returns an empty array.
 
-A tick that fails raises FloatingPointError with the engine's message, after the ticks before
-it have completed; the exception's attribute developed holds their counts. frostbloom's lattice
+A tick that fails raises FloatingPointError with the engine's message after the tick and the
+first cell whose arithmetic failed ("tick 4, row 3, column 3: Invalid floating point operation"),
+after the ticks before it have completed; the exception's attribute developed holds their counts,
+tick the failing tick's number and cell its cell as the field arrays index it, (row, column)
+(None when the model cannot tell). frostbloom's lattice
 is left as the failing tick leaves it: a growth step that fails changes no cell, a freezing pass
 that fails has written the cells before the failing one in row order; reiter's and gravner-griffeath's
 failing tick changes no cell. Ctrl-C raises KeyboardInterrupt between two ticks, the lattice whole at the

@@ -54,7 +54,8 @@ rounded to the nearest double (ties to even) in double. A text that does not con
 ValueError with the runner's message, as does a number beyond the precision's range.
 
 A tick that overflows raises FloatingPointError ("Floating point overflow" or "Invalid floating
-point operation"); its attribute developed holds the counts of the ticks completed before it.
+point operation", after the tick and the first failing cell: "tick 1, row 49, column 49: ...");
+its attribute developed holds the counts of the ticks completed before it.
 Ctrl-C stops a long step between two ticks with KeyboardInterrupt.)";
 }
 

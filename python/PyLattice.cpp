@@ -21,9 +21,14 @@ py::array_t<std::int64_t> CountsArray(const std::vector<std::int64_t>& counts) {
 }
 
 void RaiseTickError(const std::string& message, const py::object& developed,
-                    const py::object& pictures, const py::object& finished) {
+                    const py::object& pictures, const py::object& finished, const py::object& tick,
+                    const py::object& cell) {
     py::object error = py::reinterpret_borrow<py::object>(PyExc_FloatingPointError)(message);
     error.attr("developed") = developed;
+    if (!tick.is_none()) {
+        error.attr("tick") = tick;
+        error.attr("cell") = cell;
+    }
     if (!pictures.is_none())
         error.attr("pictures") = pictures;
     if (!finished.is_none())
@@ -148,10 +153,10 @@ void TPyLattice::Counted(std::int32_t count) {
     ++ticks_;
 }
 
-std::optional<std::string> TPyLattice::Grow(const std::optional<TParameterValue>& supply,
-                                            std::int64_t n,
-                                            const std::function<bool(std::int64_t)>& stopRequested,
-                                            std::vector<std::int64_t>& counts) {
+std::optional<ETickFailure> TPyLattice::Grow(const std::optional<TParameterValue>& supply,
+                                             std::int64_t n,
+                                             const std::function<bool(std::int64_t)>& stopRequested,
+                                             std::vector<std::int64_t>& counts) {
     const std::lock_guard lock(mutex_);
     if (supply) {
         model_->SetSupply(*supply);
@@ -174,8 +179,8 @@ std::optional<std::string> TPyLattice::Grow(const std::optional<TParameterValue>
         }
         try {
             counts.push_back(model_->Tick());
-        } catch (const EMathError& error) {
-            return error.what();
+        } catch (const ETickFailure& failure) {
+            return failure;
         }
         Counted(static_cast<std::int32_t>(counts.back()));
     }
@@ -192,7 +197,7 @@ py::array_t<std::int64_t> TPyLattice::Step(const std::optional<TParameterValue>&
     // Not refused up front: a long step is often meant to be interrupted, and a model may end by
     // itself long before n.
     std::vector<std::int64_t> counts;
-    std::optional<std::string> failure;
+    std::optional<ETickFailure> failure;
     TTickProgress progress(callback, n, every);
     bool outOfMemory = false;
     {
@@ -209,8 +214,15 @@ py::array_t<std::int64_t> TPyLattice::Step(const std::optional<TParameterValue>&
         RaiseCurveMemoryError(n, FreeBytes(), static_cast<std::int64_t>(counts.size()), ticks_);
     progress.RaiseIfRaised();
     py::array_t<std::int64_t> curve = CountsArray(counts);
-    if (failure)
-        RaiseTickError(*failure, curve);
+    if (failure) {
+        // The cell as the field arrays index it: [row, column], or [layer, row, column].
+        py::object cell = py::none();
+        if (const std::optional<TCellPlace>& place = failure->Cell())
+            cell = failure->Layered() ? py::make_tuple(place->Layer, place->Row, place->Column)
+                                      : py::make_tuple(place->Row, place->Column);
+        RaiseTickError(failure->what(), curve, py::none(), py::none(), py::int_(failure->Tick()),
+                       cell);
+    }
     progress.TellTheLast(static_cast<std::int64_t>(counts.size()));
     return curve;
 }

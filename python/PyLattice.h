@@ -110,11 +110,11 @@ public:
 
 private:
     // Up to n ticks, none once the model has ended, asking stopRequested(ticks done) before each;
-    // appends each count to counts and to the curve. Returns the message of a failing tick.
+    // appends each count to counts and to the curve. Returns the failure of a failing tick.
     // Needs no GIL.
-    std::optional<std::string> Grow(const std::optional<TParameterValue>& supply, std::int64_t n,
-                                    const std::function<bool(std::int64_t)>& stopRequested,
-                                    std::vector<std::int64_t>& counts);
+    std::optional<ETickFailure> Grow(const std::optional<TParameterValue>& supply, std::int64_t n,
+                                     const std::function<bool(std::int64_t)>& stopRequested,
+                                     std::vector<std::int64_t>& counts);
 
     void Counted(std::int32_t count);
 
@@ -132,10 +132,13 @@ private:
 
 // Raises FloatingPointError with the message of an error of the model's arithmetic, and the
 // counts of the ticks completed before it as the exception's attribute developed (and pictures,
-// when given, as pictures, and which runs of a sweep finished as finished).
+// when given, as pictures, which runs of a sweep finished as finished, and the failing tick and
+// cell, when given, as tick and cell).
 [[noreturn]] void RaiseTickError(const std::string& message, const pybind11::object& developed,
                                  const pybind11::object& pictures = pybind11::none(),
-                                 const pybind11::object& finished = pybind11::none());
+                                 const pybind11::object& finished = pybind11::none(),
+                                 const pybind11::object& tick = pybind11::none(),
+                                 const pybind11::object& cell = pybind11::none());
 
 pybind11::array_t<std::int64_t> CountsArray(const std::vector<std::int64_t>& counts);
 

@@ -106,6 +106,17 @@ TIceBody TIceBody::Of(const TCrystal& crystal) {
     return body;
 }
 
+TRenderFraming LatticeFraming(const TIceBody& body, std::int32_t layers) {
+    // The far corner of the lattice; the layers lie around z = 0.
+    const TVec far =
+        CornerPoint(body.Lattice, CellCorners::Centre(body.Lattice, body.Cols, body.Rows), 0);
+    const TVec half = far * 0.5F;
+    const float height = static_cast<float>(std::max(layers, 1)) / 2;
+    const float reach =
+        layers > 1 ? std::sqrt(Dot(half, half) + height * height) : std::sqrt(Dot(half, half));
+    return {half.X, half.Y, 0, std::max(1.0F, reach)};
+}
+
 std::optional<std::vector<std::uint8_t>> RenderIce(const TIceBody& body,
                                                    const TRenderSettings& settings) {
     const TMesh mesh = MeshOf(body);
@@ -114,15 +125,14 @@ std::optional<std::vector<std::uint8_t>> RenderIce(const TIceBody& body,
     // The camera looks at the middle of the ice (of the lattice, when there is none).
     TVec centre{};
     float radius = 0;
-    if (!mesh.Indices.empty()) {
+    if (!settings.Framing && !mesh.Indices.empty()) {
         centre = (mesh.Low + mesh.High) * 0.5F;
         const TVec half = (mesh.High - mesh.Low) * 0.5F;
         radius = std::sqrt(Dot(half, half));
     } else {
-        const TVec far =
-            CornerPoint(body.Lattice, CellCorners::Centre(body.Lattice, body.Cols, body.Rows), 0);
-        centre = far * 0.5F;
-        radius = std::max(1.0F, std::sqrt(Dot(far, far)) * 0.5F);
+        const TRenderFraming framing = settings.Framing.value_or(LatticeFraming(body, 1));
+        centre = {framing.X, framing.Y, framing.Z};
+        radius = framing.Radius;
     }
     const TRenderCameraView camera(settings.Camera, centre, radius, settings.Width, settings.Height,
                                    settings.Turn);

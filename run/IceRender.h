@@ -51,6 +51,16 @@ std::optional<TRenderLight> RenderLightFromName(std::string_view name);
 std::string RenderCameraNames();
 std::string RenderLightNames();
 
+// The sphere the camera holds in the picture, in the body's coordinates (cell pitches).
+struct TRenderFraming {
+    float X = 0;
+    float Y = 0;
+    float Z = 0;
+    float Radius = 1;
+};
+// The whole lattice of a body, which its ice never leaves: the same for every tick of a crystal.
+TRenderFraming LatticeFraming(const TIceBody& body, std::int32_t layers);
+
 struct TRenderSettings {
     std::int32_t Width = 640;
     std::int32_t Height = 480;
@@ -62,6 +72,9 @@ struct TRenderSettings {
     // Radians the camera has gone round the vertical through the ice's middle, anticlockwise
     // seen from above; the light stays where it is.
     float Turn = 0;
+    // What the camera holds in view; empty: the ice's own bounds (the lattice when there is no
+    // ice). A growth movie keeps one framing, so that the crystal is seen to grow.
+    std::optional<TRenderFraming> Framing;
     int Threads = 1;
     // Asked between bands of rows; true gives up the render.
     std::function<bool()> StopRequested;

@@ -27,12 +27,34 @@ TRenderCamera CameraOf(const TRunnerOptions& options) {
 
 } // namespace
 
+// What the movies that share their renders hold together: each render is made once, for the
+// tick (or turn) of the last one.
+struct TMovieOutput::TRenders {
+    std::vector<TMovieOutput*> Movies;
+    std::int64_t FrameTick = -1;
+    bool OrbitDone = false;
+    bool ThreadsSet = false;
+    // Said, or not worth saying: the movie's renders are quick.
+    bool Estimated = false;
+};
+
 TMovieOutput::TMovieOutput(const TRunnerOptions& options, TOutputFile& file)
     : TRunOutput(file), view_(options.MovieView), render_(options.Render),
-      every_(options.FrameEvery), steps_(options.Steps), size_(MovieSize(options.Setup())) {
+      every_(options.FrameEvery), steps_(options.Steps), size_(MovieSize(options.Setup())),
+      renders_(std::make_shared<TRenders>()) {
     render_.Camera = CameraOf(options);
     if (Rendered())
         size_ = {render_.Width, render_.Height};
+    renders_->Movies.push_back(this);
+}
+
+void TMovieOutput::ShareRenders(const std::vector<TMovieOutput*>& movies) {
+    if (movies.empty())
+        return;
+    const auto shared = std::make_shared<TRenders>();
+    shared->Movies = movies;
+    for (TMovieOutput* movie : movies)
+        movie->renders_ = shared;
 }
 
 std::int32_t TMovieOutput::FrameEvery() const {
@@ -42,17 +64,27 @@ std::int32_t TMovieOutput::FrameEvery() const {
 bool TMovieOutput::Frame(const TGreyPicture& picture, const TCrystal& crystal) {
     if (!Rendered())
         return AddLevels(picture.Pixels.data(), picture.Stride());
-    return AddRender(crystal, 0);
+    // The first movie told of this tick renders it for all.
+    if (renders_->FrameTick != crystal.Ticks()) {
+        renders_->FrameTick = crystal.Ticks();
+        RenderForAll(crystal, 0);
+    }
+    return written_;
 }
 
 void TMovieOutput::Finish(const TGrowthRun& run) {
-    if (view_ == TRunnerOptions::TMovieView::Orbit)
-        for (int i = 0; i < OrbitFrames && !stopped_; ++i)
-            if (!AddRender(run.Crystal(),
-                           2 * std::numbers::pi_v<float> * static_cast<float>(i) / OrbitFrames))
-                return;
+    if (view_ == TRunnerOptions::TMovieView::Orbit && !renders_->OrbitDone) {
+        renders_->OrbitDone = true;
+        for (int i = 0; i < OrbitFrames && !stopped_; ++i) {
+            RenderForAll(run.Crystal(),
+                         2 * std::numbers::pi_v<float> * static_cast<float>(i) / OrbitFrames);
+            if (std::ranges::none_of(renders_->Movies,
+                                     [](const TMovieOutput* movie) { return movie->written_; }))
+                break;
+        }
+    }
     // Stopped: the run's files are dropped together.
-    if (!stopped_ && !End())
+    if (!stopped_ && written_ && !End())
         OwnError();
 }
 
@@ -79,24 +111,39 @@ bool TMovieOutput::AddRgb(const std::uint8_t* rgb, std::ptrdiff_t stride) {
     return AddLevels(levels.data(), size_.Width);
 }
 
-bool TMovieOutput::AddRender(const TCrystal& crystal, float turn) {
-    if (!threadsSet_) {
+std::int64_t TMovieOutput::FrameCount() const {
+    return view_ == TRunnerOptions::TMovieView::Orbit
+               ? OrbitFrames
+               : steps_ / every_ + (steps_ % every_ != 0 ? 1 : 0);
+}
+
+void TMovieOutput::RenderForAll(const TCrystal& crystal, float turn) {
+    TRenders& renders = *renders_;
+    if (!renders.ThreadsSet) {
         // As many of the render's threads as start; the pixels are the same on any number.
         EngineThreads::Limit(render_.Threads - 1);
         render_.Threads = std::clamp(EngineThreads::Allowed(), 1, render_.Threads);
         if (const TRunContext* context = Context())
             render_.StopRequested = context->StopRequested;
-        threadsSet_ = true;
+        renders.ThreadsSet = true;
     }
+    const auto fail = [&](const std::string& error) {
+        for (TMovieOutput* movie : renders.Movies)
+            if (movie->written_) {
+                movie->File().Fail(error);
+                movie->written_ = false;
+            }
+    };
     TRenderSettings settings = render_;
     settings.Turn = turn;
+    const TIceBody body = TIceBody::Of(crystal);
+    if (view_ != TRunnerOptions::TMovieView::Orbit)
+        settings.Framing = LatticeFraming(body, crystal.Layers());
     // The whole movie's estimate: from the first frame's, early in it when that one is long.
-    const std::int64_t frames = view_ == TRunnerOptions::TMovieView::Orbit
-                                    ? OrbitFrames
-                                    : steps_ / every_ + (steps_ % every_ != 0 ? 1 : 0);
+    const std::int64_t frames = FrameCount();
     const TRunContext* context = Context();
     const auto estimate = [&](double seconds) {
-        estimated_ = true;
+        renders.Estimated = true;
         context->Say("the movie's " + std::to_string(frames) + " renders of " +
                      std::to_string(settings.Width) + "x" + std::to_string(settings.Height) +
                      " pixels at " + std::to_string(settings.Samples) + " rays each take about " +
@@ -105,26 +152,29 @@ bool TMovieOutput::AddRender(const TCrystal& crystal, float turn) {
                      " threads; Ctrl-C stops it and writes nothing");
     };
     const bool first =
-        !estimated_ && context && settings.PixelSamples() * frames > LongRenderSamples;
+        !renders.Estimated && context && settings.PixelSamples() * frames > LongRenderSamples;
     if (first)
         settings.OnEstimate = estimate;
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::vector<std::uint8_t>> rgb;
     try {
-        rgb = RenderIce(TIceBody::Of(crystal), settings);
+        rgb = RenderIce(body, settings);
     } catch (const std::bad_alloc&) {
-        File().Fail("Out of memory");
-        return false;
+        fail("Out of memory");
+        return;
     } catch (const std::runtime_error& error) {
-        File().Fail(error.what());
-        return false;
+        fail(error.what());
+        return;
     }
     if (!rgb) {
-        stopped_ = true;
-        return true;
+        for (TMovieOutput* movie : renders.Movies)
+            movie->stopped_ = true;
+        return;
     }
-    if (first && !estimated_)
+    if (first && !renders.Estimated)
         estimate(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    estimated_ = true;
-    return AddRgb(rgb->data(), std::ptrdiff_t{settings.Width} * 3);
+    renders.Estimated = true;
+    for (TMovieOutput* movie : renders.Movies)
+        if (movie->written_)
+            movie->written_ = movie->AddRgb(rgb->data(), std::ptrdiff_t{settings.Width} * 3);
 }

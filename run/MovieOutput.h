@@ -6,13 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class TCrystal;
 
 // A movie of a run, whatever it is stored as: its frames are the run's pictures, or the crystal
 // ray traced at each frame's tick, or the last crystal seen from a camera going once round it.
-// A rendered frame is colour; a format that holds only levels takes its luminance.
+// A rendered frame is colour; a format that holds only levels takes its luminance. A growth
+// movie frames the whole lattice in every render, so that the crystal is seen to grow. The
+// movies of one run that render share their renders (ShareRenders): each frame is rendered once
+// and given to all of them.
 class TMovieOutput : public TRunOutput {
 public:
     // The frames of a movie round the last crystal.
@@ -24,6 +29,9 @@ public:
     bool Frame(const TGreyPicture& picture, const TCrystal& crystal) final;
     void Finish(const TGrowthRun& run) final;
     std::string OwnError() final;
+
+    // Makes these movies, all of one run's options, take each rendered frame from one render.
+    static void ShareRenders(const std::vector<TMovieOutput*>& movies);
 
 protected:
     // The frames' sides: the picture's, or the renders'.
@@ -40,16 +48,21 @@ protected:
     virtual std::string MovieError() = 0;
 
 private:
-    // False when the frame could not be made or written; true, adding nothing, when stopped.
-    bool AddRender(const TCrystal& crystal, float turn);
+    struct TRenders;
+
+    // Renders the frame of the crystal at its tick, turned by turn, and gives it to every movie
+    // that shares the renders; each notes whether it wrote it, and all are stopped together.
+    void RenderForAll(const TCrystal& crystal, float turn);
+    // The frames of the whole movie, for its estimate.
+    std::int64_t FrameCount() const;
 
     TRunnerOptions::TMovieView view_;
     TRenderSettings render_;
     std::int32_t every_;
     std::int32_t steps_;
     TPictureSize size_;
-    bool threadsSet_ = false;
+    std::shared_ptr<TRenders> renders_;
     bool stopped_ = false;
-    // Said, or not worth saying: the movie's renders are quick.
-    bool estimated_ = false;
+    // False once a frame could not be made or written.
+    bool written_ = true;
 };

@@ -3,10 +3,12 @@
 #include "FloatErrors.h"
 #include "NumberField.h"
 #include "OptionParser.h"
+#include "Quoted.h"
 #include "UsageError.h"
 #include "ValueList.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ inline std::int32_t Integer(const TOptionParser& parser, const TOption& option) 
     try {
         return StrToIntField(parser.Value(option.Name));
     } catch (const EConvertError& error) {
+        const std::string text = parser.Value(option.Name);
+        if (const std::optional<std::string> beyond = IntFieldRangeFault(text))
+            Refuse(option, Quoted(text) + " " + *beyond);
         Refuse(option, error.what());
     }
 }

@@ -144,8 +144,14 @@ std::span<const TRunOutputKind> RunOutputKinds() {
 std::vector<std::unique_ptr<TRunOutput>> MakeRunOutputs(const TRunnerOptions& options,
                                                         TOutputSet& outputs) {
     std::vector<std::unique_ptr<TRunOutput>> made;
+    std::vector<TMovieOutput*> movies;
     for (const TRunOutputKind& kind : RunOutputKinds())
-        if (!(options.*kind.Path).empty())
+        if (!(options.*kind.Path).empty()) {
             made.push_back(kind.Make(options, outputs.Add(options.*kind.Path)));
+            if (auto* movie = dynamic_cast<TMovieOutput*>(made.back().get()))
+                movies.push_back(movie);
+        }
+    // A GIF and a video of the same run take the same frames.
+    TMovieOutput::ShareRenders(movies);
     return made;
 }

@@ -3,6 +3,7 @@
 #include "LatticeGeometry.h"
 #include "ModelDescription.h"
 #include "Precision.h"
+#include "TickFailure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +85,9 @@ public:
 
     virtual ~TCrystal() = default;
 
-    // One tick; returns the cells of the crystal after it (frozen, or ice). Throws EMathError
-    // (the arithmetic) as the model's definition says; the tick's cells are then as it leaves them.
+    // One tick; returns the cells of the crystal after it (frozen, or ice). Throws ETickFailure
+    // (the arithmetic) as the model's definition says, naming the tick and, where the model can
+    // tell, the failing cell; the tick's cells are then as it leaves them.
     std::int32_t Tick();
     // Ticks completed since the reset (or since the tick of a loaded state).
     std::int64_t Ticks() const { return ticks_; }
@@ -171,6 +173,11 @@ public:
 protected:
     // The model's tick, returning what Tick returns.
     virtual std::int32_t Grow() = 0;
+    // After Grow threw error: the first cell, in the model's order of work, whose arithmetic
+    // failed with it, or nothing when the model cannot tell.
+    virtual std::optional<TCellPlace> FailedCell(const EMathError& /*error*/) const {
+        return std::nullopt;
+    }
     // The model's part of SetParameters, given a setup of its model.
     virtual void ChangeParameters(const TCrystalSetup& setup) = 0;
     // The model's part of Load.

@@ -5,10 +5,24 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <new>
 #include <vector>
 
 std::int32_t TCrystal::Tick() {
-    const std::int32_t count = Grow();
+    std::int32_t count = 0;
+    try {
+        count = Grow();
+    } catch (const ETickFailure&) {
+        throw;
+    } catch (const EMathError& error) {
+        std::optional<TCellPlace> cell;
+        try {
+            cell = FailedCell(error);
+        } catch (const std::bad_alloc&) {
+            // Finding the cell needs room the failure left none of: the tick is named alone.
+        }
+        throw ETickFailure(error, ticks_ + 1, cell, Layers() > 1);
+    }
     ++ticks_;
     if (ShowsRings())
         NoteFrozen(freezeTicks_, RingTick());

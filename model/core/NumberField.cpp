@@ -113,7 +113,13 @@ double StrToDoubleField(std::string_view text, std::string_view decimalSeparator
     return value;
 }
 
-std::int32_t StrToIntField(std::string_view text) {
+namespace {
+
+enum class TIntReading { Read, Malformed, Above, Below };
+
+// The integer rule: blanks, a sign, decimal digits or hexadecimal ones after a prefix, nothing
+// after them, the value within 32 bits.
+TIntReading ReadIntField(std::string_view text, std::int32_t& value, bool& hex) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -121,7 +127,7 @@ std::int32_t StrToIntField(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
 
-    bool hex = false;
+    hex = false;
     if (text.substr(i).starts_with("0x") || text.substr(i).starts_with("0X")) {
         hex = true;
         i += 2;
@@ -137,24 +143,50 @@ std::int32_t StrToIntField(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (hex ? !IsHexDigit(c) : !IsDigit(c))
-            RefuseInt(text);
+            return TIntReading::Malformed;
         magnitude = hex ? magnitude * 16 + HexValue(c) : magnitude * 10 + (c - '0');
         if (magnitude > cap)
             magnitude = cap;
     }
     if (i == firstDigit)
-        RefuseInt(text);
+        return TIntReading::Malformed;
+    const TIntReading beyond = negative ? TIntReading::Below : TIntReading::Above;
 
     if (hex) {
         if (magnitude > 0xFFFFFFFFull)
-            RefuseInt(text);
+            return beyond;
         auto bits = static_cast<std::uint32_t>(magnitude);
         if (negative)
             bits = 0u - bits;
-        return static_cast<std::int32_t>(bits);
+        value = static_cast<std::int32_t>(bits);
+        return TIntReading::Read;
     }
     if (magnitude > (negative ? 2147483648ull : 2147483647ull))
+        return beyond;
+    value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                               : static_cast<std::int64_t>(magnitude));
+    return TIntReading::Read;
+}
+
+} // namespace
+
+std::int32_t StrToIntField(std::string_view text) {
+    std::int32_t value = 0;
+    bool hex = false;
+    if (ReadIntField(text, value, hex) != TIntReading::Read)
         RefuseInt(text);
-    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
-                                              : static_cast<std::int64_t>(magnitude));
+    return value;
+}
+
+std::optional<std::string> IntFieldRangeFault(std::string_view text) {
+    std::int32_t value = 0;
+    bool hex = false;
+    switch (ReadIntField(text, value, hex)) {
+    case TIntReading::Above:
+        return hex ? "is above $FFFFFFFF" : "is above 2147483647";
+    case TIntReading::Below:
+        return hex ? "is below -$FFFFFFFF" : "is below -2147483648";
+    default:
+        return std::nullopt;
+    }
 }

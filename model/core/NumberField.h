@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Conversions of the text of a number field, shared by the window and the runner.
@@ -32,3 +34,7 @@ template <class Real> Real StrToRealField(std::string_view text, std::string_vie
 }
 
 std::int32_t StrToIntField(std::string_view text);
+// Why a text of the integer rule's form does not convert when its value lies beyond 32 bits
+// ("is above 2147483647", "is below -2147483648"; hexadecimal: "is above $FFFFFFFF"); nothing
+// for a text that converts or is not of that form.
+std::optional<std::string> IntFieldRangeFault(std::string_view text);

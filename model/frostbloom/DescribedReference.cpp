@@ -75,12 +75,14 @@ void TDescribedReference<Real>::GrowthSubstep(const TValueReader<Real>& supply) 
         }
     // Diffusion.
     for (std::int32_t y = 0; y < rows_; ++y)
-        for (std::int32_t x = 0; x < cols_; ++x)
+        for (std::int32_t x = 0; x < cols_; ++x) {
+            at_ = At(x, y);
             DiffuseCell(x, y);
+        }
     // Supply.
     for (std::int32_t y = 0; y < rows_; ++y)
         for (std::int32_t x = 0; x < cols_; ++x) {
-            const std::size_t i = At(x, y);
+            const std::size_t i = at_ = At(x, y);
             FreeVapour[i] = Checked(FreeVapour[i] + DiffusionDelta[i]);
             if (GetsSupply(BoundVapour[i]))
                 BoundVapour[i] = Checked(Supplied(supply(), BoundVapour[i]));
@@ -90,7 +92,7 @@ void TDescribedReference<Real>::GrowthSubstep(const TValueReader<Real>& supply) 
 template <class Real> void TDescribedReference<Real>::FreezeCells() {
     for (std::int32_t y = 0; y < rows_; ++y)
         for (std::int32_t x = 0; x < cols_; ++x) {
-            const std::size_t i = At(x, y);
+            const std::size_t i = at_ = At(x, y);
             Vapour[i] = Checked(FreeVapour[i] + BoundVapour[i]);
             if (Freezes(Vapour[i]))
                 State[i] = 1;
@@ -101,7 +103,7 @@ template <class Real> std::int32_t TDescribedReference<Real>::DrawCells() {
     std::int32_t count = 0;
     for (std::int32_t y = 0; y < rows_; ++y)
         for (std::int32_t x = 0; x < cols_; ++x) {
-            const std::size_t i = At(x, y);
+            const std::size_t i = at_ = At(x, y);
             if (State[i] > 0)
                 ++count;
             Brightness[i] = GrowthBrightness(State[i], Vapour[i]);

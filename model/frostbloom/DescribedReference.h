@@ -38,6 +38,10 @@ public:
     // The three in turn, as one tick.
     std::int32_t Tick(const TValueReader<Real>& supply);
 
+    // The cell the last pass was at, as At gives it: where a pass threw, the cell whose
+    // arithmetic failed, the first in sweep order.
+    std::size_t LastCell() const { return at_; }
+
     std::int32_t CountFrozenNeighbours(std::int32_t x, std::int32_t y) const;
     // That cell's DiffusionDelta, from FreeVapour.
     void DiffuseCell(std::int32_t x, std::int32_t y);
@@ -57,4 +61,5 @@ private:
     std::int32_t cols_;
     std::int32_t rows_;
     const TNeighbourhood& hood_;
+    std::size_t at_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "CrystalParts.h"
 #include "DescribedReference.h"
+#include "FailedTickFinder.h"
 #include "FloatErrors.h"
 #include "GrowthModel.h"
 #include "ParameterRange.h"
@@ -22,7 +23,13 @@ public:
         model_.ResetGrid([background] { return background; });
     }
 
-    std::int32_t Grow() override { return model_.Tick(Supply()); }
+    std::int32_t Grow() override {
+        const Real supply = SupplyNow();
+        finder_.Before(model_.Vapours(), model_.States(), supply);
+        const std::int32_t developed = model_.Tick([supply] { return supply; });
+        finder_.Completed();
+        return developed;
+    }
     std::int32_t Count() const override { return model_.CountDeveloped(); }
     const TModelDescription* Model() const override { return &FrostbloomDescription(); }
     std::int32_t Cols() const override { return model_.GridCols(); }
@@ -51,9 +58,26 @@ protected:
         supply_ = supply;
     }
     // The supply of this tick's every cell: read once per tick, so that all get the same value.
+    Real SupplyNow() const {
+        return liveSupply_ ? StrToRealField<Real>(liveSupply_(), ".") : supply_;
+    }
     TValueReader<Real> Supply() const {
-        const Real supply = liveSupply_ ? StrToRealField<Real>(liveSupply_(), ".") : supply_;
+        const Real supply = SupplyNow();
         return [supply] { return supply; };
+    }
+    std::optional<TCellPlace> FailedCell(const EMathError& error) const override {
+        const std::optional<std::size_t> at =
+            finder_.FailedCell(model_.GridCols(), model_.GridRows(), model_.Kind(),
+                               model_.Vapours(), model_.States(), error);
+        return PlaceOf(at);
+    }
+    // A cell by its index in sweep order.
+    std::optional<TCellPlace> PlaceOf(std::optional<std::size_t> at) const {
+        if (!at)
+            return std::nullopt;
+        const auto cols = static_cast<std::size_t>(model_.GridCols());
+        return TCellPlace{static_cast<std::int32_t>(*at % cols),
+                          static_cast<std::int32_t>(*at / cols), 0};
     }
 
     void LoadState(const TCrystalState& state) override {
@@ -75,6 +99,7 @@ protected:
                         std::to_string(i % cols) + " has no grey (" + error.what() + ")");
                 }
         model_.Load(vapour, cellStates, greys);
+        finder_.Forget();
     }
     void PaintLevels(const TPictureGeometry& geometry, std::uint8_t* pixels,
                      std::ptrdiff_t bytesPerLine) const override {
@@ -88,6 +113,7 @@ protected:
     }
 
     TGrowthModelOf<Real> model_;
+    TFailedTickFinder<Real> finder_;
     Real supply_;
     std::function<std::string()> liveSupply_;
     Real background_;
@@ -113,6 +139,9 @@ public:
     }
 
 private:
+    std::optional<TCellPlace> FailedCell(const EMathError& /*error*/) const override {
+        return this->PlaceOf(reference_.LastCell());
+    }
     void LoadState(const TCrystalState& state) override {
         TFrostbloomCrystal<Real>::LoadState(state);
         const auto vapours = this->model_.Vapours();

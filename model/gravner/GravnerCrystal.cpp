@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 const TModelDescription& GravnerDescription();
 
@@ -31,8 +32,8 @@ template <class Real> TGravnerParameters<Real> GravnerParametersOf(const TCrysta
 template <class Real> class TGravnerCrystal : public TDiscCrystal<TGravnerModel<Real>, Real> {
 public:
     explicit TGravnerCrystal(const TCrystalSetup& setup)
-        : TDiscCrystal<TGravnerModel<Real>, Real>(GravnerParametersOf<Real>(setup), setup.Threads) {
-    }
+        : TDiscCrystal<TGravnerModel<Real>, Real>(GravnerParametersOf<Real>(setup), setup.Threads),
+          parameters_(GravnerParametersOf<Real>(setup)) {}
 
     std::int32_t Count() const override { return this->model_.AttachedCount(); }
     bool Ended() const override { return this->model_.ReachedEnd(); }
@@ -51,7 +52,27 @@ public:
 
 protected:
     void ChangeParameters(const TCrystalSetup& setup) override {
-        this->model_.SetParameters(GravnerParametersOf<Real>(setup));
+        const TGravnerParameters<Real> p = GravnerParametersOf<Real>(setup);
+        this->model_.SetParameters(p);
+        parameters_ = p;
+    }
+    // The failed tick left the state as it was: the reference's tick from it fails at the cell.
+    std::optional<TCellPlace> FailedCell(const EMathError& error) const override {
+        TGravnerReference<Real> reference(parameters_);
+        reference.Load(this->model_.A(), this->model_.B(), this->model_.C(), this->model_.D(),
+                       this->model_.Ticks());
+        try {
+            reference.Tick();
+        } catch (const EMathError& found) {
+            if (std::string_view(found.what()) == error.what())
+                return PlaceOf(reference.LastCell());
+        }
+        return std::nullopt;
+    }
+    std::optional<TCellPlace> PlaceOf(std::size_t at) const {
+        const auto cols = static_cast<std::size_t>(this->model_.Cols());
+        return TCellPlace{static_cast<std::int32_t>(at % cols),
+                          static_cast<std::int32_t>(at / cols), 0};
     }
     void LoadState(const TCrystalState& state) override {
         const std::size_t cells = this->model_.A().size();
@@ -70,6 +91,9 @@ protected:
             if (ticks[i] == TCrystal::NotFrozen && attached[i] != 0)
                 ticks[i] = tick;
     }
+
+private:
+    TGravnerParameters<Real> parameters_;
 };
 
 // The same crystal grown by the plain loops of the definition; the fast model is handed each
@@ -98,6 +122,9 @@ private:
         TGravnerCrystal<Real>::LoadState(state);
         reference_.Load(this->model_.A(), this->model_.B(), this->model_.C(), this->model_.D(),
                         this->model_.Ticks());
+    }
+    std::optional<TCellPlace> FailedCell(const EMathError& /*error*/) const override {
+        return this->PlaceOf(reference_.LastCell());
     }
 
     TGravnerReference<Real> reference_;

@@ -48,6 +48,7 @@ template <class Real> std::int32_t TGravnerReference<Real>::Tick() {
                 const std::size_t j = disc_.NeighbourIndex(x, y, k);
                 sum = sum + (a_[j] != 0 ? d_[i] : d_[j]);
             }
+            at_ = i;
             d[i] = Checked(DiffusedVapour(sum));
         }
 
@@ -57,6 +58,7 @@ template <class Real> std::int32_t TGravnerReference<Real>::Tick() {
             const std::size_t i = At(x, y);
             if (a[i] != 0 || AttachedNeighbours(a, x, y) == 0)
                 continue;
+            at_ = i;
             b[i] = Checked(FrozenBoundaryMass(b[i], d[i], f_.OneMinusKappa));
             c[i] = Checked(FrozenCrystalMass(c[i], d[i], p_.Kappa));
             d[i] = 0;
@@ -77,6 +79,7 @@ template <class Real> std::int32_t TGravnerReference<Real>::Tick() {
         }
     for (std::size_t i = 0; i < a.size(); ++i)
         if (attaching[i] != 0) {
+            at_ = i;
             c[i] = Checked(AttachedCrystalMass(c[i], b[i]));
             b[i] = 0;
             a[i] = 1;
@@ -88,6 +91,7 @@ template <class Real> std::int32_t TGravnerReference<Real>::Tick() {
             const std::size_t i = At(x, y);
             if (a[i] != 0 || AttachedNeighbours(a, x, y) == 0)
                 continue;
+            at_ = i;
             d[i] = Checked(MeltedVapour(d[i], b[i], c[i], p_.Mu, p_.Gamma));
             b[i] = MeltedMass(b[i], f_.OneMinusMu);
             c[i] = MeltedMass(c[i], f_.OneMinusGamma);
@@ -97,8 +101,10 @@ template <class Real> std::int32_t TGravnerReference<Real>::Tick() {
     if (p_.Sigma > 0) {
         const std::uint64_t key = NoiseKey(p_.Seed, ticks_ + 1);
         for (std::size_t i = 0; i < d.size(); ++i)
-            if (a[i] == 0)
+            if (a[i] == 0) {
+                at_ = i;
                 d[i] = Checked(NoisyVapour(d[i], NoiseBits(key, i), f_));
+            }
     }
 
     // 6. The reservoir.

@@ -57,6 +57,9 @@ public:
     // The parameters of the ticks that follow, the reservoir at the new rho at once
     // (CheckGravnerChange).
     void SetParameters(const TGravnerParameters<Real>& p);
+    // The cell the last tick's step was at, element y * Cols() + x: where a tick threw, the cell
+    // whose result was not finite, the first in sweep order of the first step that failed.
+    std::size_t LastCell() const { return at_; }
     // Puts these fields, Cols() x Rows() each in sweep order, and the tick count in place of the
     // lattice's.
     void Load(std::span<const std::uint8_t> a, std::span<const Real> b, std::span<const Real> c,
@@ -85,6 +88,7 @@ private:
     std::vector<Real> b_;
     std::vector<Real> c_;
     std::vector<Real> d_;
+    std::size_t at_ = 0;
 };
 
 extern template class TGravnerReference<double>;

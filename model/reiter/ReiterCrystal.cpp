@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 const TModelDescription& ReiterDescription();
 
@@ -23,7 +24,8 @@ template <class Real> TReiterParameters<Real> ReiterParametersOf(const TCrystalS
 template <class Real> class TReiterCrystal : public TDiscCrystal<TReiterModel<Real>, Real> {
 public:
     explicit TReiterCrystal(const TCrystalSetup& setup)
-        : TDiscCrystal<TReiterModel<Real>, Real>(ReiterParametersOf<Real>(setup), setup.Threads) {}
+        : TDiscCrystal<TReiterModel<Real>, Real>(ReiterParametersOf<Real>(setup), setup.Threads),
+          parameters_(ReiterParametersOf<Real>(setup)) {}
 
     std::int32_t Count() const override { return this->model_.IceCount(); }
     bool Ended() const override { return this->model_.ReachedRim(); }
@@ -39,7 +41,27 @@ public:
 
 protected:
     void ChangeParameters(const TCrystalSetup& setup) override {
-        this->model_.SetParameters(ReiterParametersOf<Real>(setup));
+        const TReiterParameters<Real> p = ReiterParametersOf<Real>(setup);
+        this->model_.SetParameters(p);
+        parameters_ = p;
+    }
+    // The failed tick left every value as it was: the reference's tick from them fails at the
+    // cell.
+    std::optional<TCellPlace> FailedCell(const EMathError& error) const override {
+        TReiterReference<Real> reference(parameters_);
+        reference.Load(this->model_.Values());
+        try {
+            reference.Tick();
+        } catch (const EMathError& found) {
+            if (std::string_view(found.what()) == error.what())
+                return PlaceOf(reference.LastCell());
+        }
+        return std::nullopt;
+    }
+    std::optional<TCellPlace> PlaceOf(std::size_t at) const {
+        const auto cols = static_cast<std::size_t>(this->model_.Cols());
+        return TCellPlace{static_cast<std::int32_t>(at % cols),
+                          static_cast<std::int32_t>(at / cols), 0};
     }
     void LoadState(const TCrystalState& state) override {
         this->model_.Load(
@@ -55,6 +77,9 @@ protected:
             if (ticks[i] == TCrystal::NotFrozen && IsIce(values[i]))
                 ticks[i] = tick;
     }
+
+private:
+    TReiterParameters<Real> parameters_;
 };
 
 // The same crystal grown by the plain loops of the definition; the fast model is handed each
@@ -81,6 +106,9 @@ private:
     void LoadState(const TCrystalState& state) override {
         TReiterCrystal<Real>::LoadState(state);
         reference_.Load(this->model_.Values());
+    }
+    std::optional<TCellPlace> FailedCell(const EMathError& /*error*/) const override {
+        return this->PlaceOf(reference_.LastCell());
     }
 
     TReiterReference<Real> reference_;

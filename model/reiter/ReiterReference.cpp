@@ -40,6 +40,7 @@ template <class Real> std::int32_t TReiterReference<Real>::Tick() {
             Real sum = u[disc_.NeighbourIndex(x, y, 0)];
             for (std::size_t k = 1; k < HexNeighbourhood.Count; ++k)
                 sum = sum + u[disc_.NeighbourIndex(x, y, k)];
+            at_ = At(x, y);
             diffused[At(x, y)] = DiffusedValue(u[At(x, y)], sum, halfAlpha);
             if (!IsHoldable(diffused[At(x, y)]))
                 throw EOverflow();
@@ -48,6 +49,7 @@ template <class Real> std::int32_t TReiterReference<Real>::Tick() {
     // 4. New values.
     std::vector<Real> next(cells);
     for (std::size_t i = 0; i < cells; ++i) {
+        at_ = i;
         next[i] = receptive[i] ? ReceptiveValue(v[i], p_.Gamma, diffused[i])
                                : NonReceptiveValue(diffused[i]);
         if (!IsHoldable(next[i]))

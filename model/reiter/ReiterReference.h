@@ -47,6 +47,9 @@ public:
         p_ = p;
     }
     void Load(std::span<const Real> values) { std::copy(values.begin(), values.end(), s_.begin()); }
+    // The cell the last tick's step was at, element y * Cols() + x: where a tick threw, the cell
+    // whose result was not finite.
+    std::size_t LastCell() const { return at_; }
 
 private:
     std::size_t At(std::int32_t x, std::int32_t y) const {
@@ -57,6 +60,7 @@ private:
     TReiterParameters<Real> p_;
     TReiterDisc disc_;
     std::vector<Real> s_;
+    std::size_t at_ = 0;
 };
 
 extern template class TReiterReference<double>;

@@ -1,4 +1,6 @@
+#include "Crystal.h"
 #include "FormTestSupport.h"
+#include "ModelDescription.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,25 @@ QByteArray CurveText(const std::vector<std::int32_t>& counts) {
     return text;
 }
 
+// The reference step's failure of a run of the window's lattice from these texts: the message
+// with the tick and the cell where the reference stopped.
+std::string ReferenceFailure(const TForm1& form, const char* beta, const char* alpha) {
+    TCrystalSetup setup;
+    setup.Model = FindModel("frostbloom");
+    setup.Cols = form.Lattice()->GridCols();
+    setup.Rows = form.Lattice()->GridRows();
+    setup.Values = {{beta, std::stold(beta)}, {alpha, std::stold(alpha)}};
+    setup.Reference = true;
+    const std::unique_ptr<TCrystal> crystal = MakeCrystal(setup);
+    try {
+        for (int tick = 0; tick < 500; ++tick)
+            crystal->Tick();
+    } catch (const ETickFailure& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
 struct TCase {
     const char* Beta;
     const char* Alpha;
@@ -86,7 +108,8 @@ struct TCase {
 };
 
 // Window and runner on the same texts, the runner on one, two and five threads: the same curve, the
-// same error after the same tick, and for a whole run the same field and picture.
+// same error after the same tick (the runner's naming that tick and the cell where the reference
+// step stops), and for a whole run the same field and picture.
 TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
     const std::vector<TCase> cases{
         {"0.3", "0.002", ""},
@@ -107,6 +130,12 @@ TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
         } else {
             EXPECT_EQ(window.Error, QString::fromLatin1(c.Error) + '.') << what;
         }
+        const std::string failure = whole ? "" : ReferenceFailure(form, c.Beta, c.Alpha);
+        if (!whole) {
+            const std::string tick = "tick " + std::to_string(window.Curve.size() + 1) + ", row ";
+            EXPECT_TRUE(failure.starts_with(tick)) << what << ": " << failure;
+            EXPECT_TRUE(failure.ends_with(std::string(": ") + c.Error)) << what << ": " << failure;
+        }
         // Five threads are more than most machines here have: no more run than there are cores.
         for (const int threads : {1, 2, 5}) {
             QTemporaryDir dir;
@@ -114,7 +143,8 @@ TEST(WindowAndRunner, GrowTheSameCrystalAndFailAlike) {
             EXPECT_EQ(runner.Curve, CurveText(window.Curve)) << what << ", " << threads;
             if (!whole) {
                 EXPECT_EQ(runner.ExitCode, 1) << what;
-                EXPECT_EQ(runner.Err, QByteArray("frostbloom-run: ") + c.Error + '\n') << what;
+                EXPECT_EQ(runner.Err, QByteArray("frostbloom-run: ") + failure.c_str() + '\n')
+                    << what;
                 continue;
             }
             EXPECT_EQ(runner.ExitCode, 0) << what << ": " << runner.Err.toStdString();

@@ -174,13 +174,15 @@ TEST(RunnerProcess, HelpAndVersion) {
     EXPECT_TRUE(help.Out.contains("(default: 500)"));
 }
 
-// A tick that fails: the curve up to the last completed tick, the error, status 1, and the
-// other outputs left as they were. A tick includes the grey pass, so a supply of 1e17 fails
-// during tick 4, when the seed's vapour x 25 leaves the 64-bit range, as in the window.
+// A tick that fails: the curve up to the last completed tick, the error with its tick and cell,
+// status 1, and the other outputs left as they were. A tick includes the grey pass, so a supply
+// of 1e17 fails during tick 4, when the frozen cells' vapour x 25 leaves the 64-bit range, as in
+// the window; the first of them in row order is the seed's (column 4, row 4) upper left
+// neighbour, which has had the supply as long as the seed.
 TEST(RunnerProcess, AFailedTickKeepsTheCurveAndNothingElse) {
     const TLone lone = GrowHere(9, 7, 0.3L, 1e17L, 100);
     ASSERT_EQ(lone.Outcome, TGrowthRun::TOutcome::Failed);
-    ASSERT_EQ(lone.Error, "Invalid floating point operation");
+    ASSERT_EQ(lone.Error, "tick 4, row 3, column 3: Invalid floating point operation");
     ASSERT_EQ(lone.Curve.count('\n'), 4); // the header and ticks 1 to 3
 
     QTemporaryDir dir;
@@ -190,7 +192,7 @@ TEST(RunnerProcess, AFailedTickKeepsTheCurveAndNothingElse) {
                    "c.csv", "--field", "f.csv", "--png", "p.png"},
                   dir.path());
     EXPECT_EQ(done.ExitCode, 1);
-    EXPECT_EQ(done.Err, "frostbloom-run: Invalid floating point operation\n");
+    EXPECT_EQ(done.Err, QByteArray("frostbloom-run: ") + lone.Error.c_str() + "\n");
     EXPECT_EQ(Read(dir.filePath("c.csv")), lone.Curve);
     EXPECT_EQ(Read(dir.filePath("f.csv")), "an older file\n");
     EXPECT_EQ(Entries(dir.path()), (QStringList{"c.csv", "f.csv"}));
@@ -210,8 +212,10 @@ TEST(RunnerProcess, ATickWhoseGreysFailFailsTheRunWithOrWithoutAPicture) {
         const char* alpha;
         const char* message;
     };
-    for (const Case c : {Case{"1e18", "Invalid floating point operation"},
-                         Case{"1e4931", "Floating point overflow"}}) {
+    // The seed (column 4, row 4) and its neighbours take the supply; the first of them in row
+    // order is the first whose grey fails.
+    for (const Case c : {Case{"1e18", "tick 1, row 3, column 3: Invalid floating point operation"},
+                         Case{"1e4931", "tick 1, row 3, column 3: Floating point overflow"}}) {
         for (const bool picture : {true, false}) {
             QTemporaryDir dir;
             QStringList arguments{"--cols", "9",       "--rows", "7",       "--alpha",

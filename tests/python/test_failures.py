@@ -14,16 +14,21 @@ from conftest import run_runner
 
 def test_failed_growth_step_changes_no_cell():
     lattice = frostbloom.Lattice(cols=9, rows=9, beta="0.3")
-    # The seed takes the supply, and its grey leaves the extended range: the first tick fails in
-    # its grey pass, after freezing has written every cell.
-    with pytest.raises(FloatingPointError, match="^Floating point overflow$"):
+    # The seed and its neighbours take the supply, and their greys leave the extended range: the
+    # first tick fails in its grey pass, after freezing has written every cell, at the first of
+    # them in row order.
+    with pytest.raises(FloatingPointError,
+                       match=r"^tick 1, row 3, column 3: Floating point overflow$") as raised:
         lattice.step(alpha="1.1e4932")
+    assert (raised.value.tick, raised.value.cell) == (1, (3, 3))
     assert lattice.tick == 0
     vapour, frozen = lattice.vapour.copy(), lattice.frozen.copy()
     assert vapour[4, 4] == np.longdouble("1.1e4932")
-    # The next supply overflows: the growth step ends there, before any cell is written.
+    # The next supply overflows at that cell, the first with vapour: the growth step ends there,
+    # before any cell is written.
     for _ in range(2):  # and again on the next try, from the same state
-        with pytest.raises(FloatingPointError, match="^Floating point overflow$") as raised:
+        with pytest.raises(FloatingPointError,
+                           match=r"^tick 1, row 3, column 3: Floating point overflow$") as raised:
             lattice.step(alpha="1.1e4932", n=5)
         assert raised.value.developed.dtype == np.int64
         assert len(raised.value.developed) == 0
@@ -37,7 +42,8 @@ def test_failed_grey_pass_keeps_the_greys_from_the_failing_cell_on(peer):
     lattice = frostbloom.Lattice(cols=cols, rows=rows)
     np.testing.assert_array_equal(lattice.step(alpha=alpha, n=3), [9, 25, 49])
     greys_before = lattice.picture()[::4, ::4].ravel()
-    with pytest.raises(FloatingPointError, match="^Invalid floating point operation$") as raised:
+    with pytest.raises(FloatingPointError, match=r"^tick 4, row \d+, column \d+: Invalid floating "
+                                                 r"point operation$") as raised:
         lattice.step(alpha=alpha, n=3)
     assert len(raised.value.developed) == 0
     assert lattice.tick == 3
@@ -59,6 +65,11 @@ def test_failed_grey_pass_keeps_the_greys_from_the_failing_cell_on(peer):
     greys = lattice.picture()[::4, ::4].ravel()
     np.testing.assert_array_equal(greys[:failing], new)
     np.testing.assert_array_equal(greys[failing:], greys_before[failing:])
+    # The error names that cell.
+    row, column = divmod(failing, cols)
+    assert (raised.value.tick, raised.value.cell) == (4, (row, column))
+    assert str(raised.value) == "tick 4, row %d, column %d: Invalid floating point operation" % (
+        row, column)
 
 
 def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
@@ -66,7 +77,7 @@ def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
     lattice = frostbloom.Lattice(cols=cols, rows=rows, beta=beta)
     before = lattice.vapour.ravel()
     frozen_before = lattice.frozen.ravel()
-    with pytest.raises(FloatingPointError, match="^Floating point overflow$") as raised:
+    with pytest.raises(FloatingPointError, match="Floating point overflow$") as raised:
         lattice.step(alpha=alpha, n=2)
     assert len(raised.value.developed) == 0
     assert lattice.tick == 0
@@ -83,6 +94,10 @@ def test_failed_freezing_writes_the_cells_before_the_failing_one(peer):
     frozen = lattice.frozen.ravel()
     np.testing.assert_array_equal(frozen[:failing], frozen_before[:failing] | (new[:failing] >= 1))
     np.testing.assert_array_equal(frozen[failing:], frozen_before[failing:])
+    # The error names that cell.
+    row, column = divmod(failing, cols)
+    assert (raised.value.tick, raised.value.cell) == (1, (row, column))
+    assert str(raised.value) == "tick 1, row %d, column %d: Floating point overflow" % (row, column)
 
 
 def test_completed_ticks_before_a_failure_are_kept():

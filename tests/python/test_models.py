@@ -111,7 +111,8 @@ def test_reiter_sweep_equals_single_runs_padded_after_the_rim():
 def test_reiter_sweep_names_its_failing_run():
     with pytest.raises(FloatingPointError) as raised:
         frostbloom.sweep(["0.4"], gammas=["0.001", "4e307"], model="reiter", radius=12, steps=8)
-    assert str(raised.value) == "beta=0.4 gamma=4e307: Floating point overflow"
+    assert str(raised.value) == ("beta=0.4 gamma=4e307: tick 5, row 13, column 12: Floating point "
+                                 "overflow")
 
 
 def double_rounding_text():

@@ -70,9 +70,10 @@ def test_failed_runs_raise_with_the_runners_messages(tmp_path):
     with pytest.raises(RuntimeError) as raised:
         frostbloom.sweep(out=tmp_path / "failed", betas=["1e4932", "0.3"], alphas=["1e4931"],
                          steps=3, cols=5, rows=5)
+    # Each at the seed's upper left neighbour, the first cell in row order with the supply.
     assert str(raised.value).splitlines() == [
-        "beta=1e4932 alpha=1e4931: Floating point overflow",
-        "beta=0.3 alpha=1e4931: Floating point overflow"]
+        "beta=1e4932 alpha=1e4931: tick 1, row 1, column 1: Floating point overflow",
+        "beta=0.3 alpha=1e4931: tick 1, row 1, column 1: Floating point overflow"]
     # The curves up to the failures are kept, as the runner keeps them.
     assert (tmp_path / "failed" / "curves.csv").exists()
 

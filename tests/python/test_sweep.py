@@ -25,7 +25,8 @@ def test_sweep_equals_single_runs(jobs):
 def test_failing_run_is_named_and_the_others_finish():
     with pytest.raises(FloatingPointError) as raised:
         frostbloom.sweep(["0.3", "0.35"], ["0.002", "1e17"], steps=6, cols=9, rows=9)
-    assert str(raised.value) == "beta=0.3 alpha=1e17: Invalid floating point operation"
+    assert str(raised.value) == ("beta=0.3 alpha=1e17: tick 4, row 3, column 3: Invalid floating "
+                                 "point operation")
     curves = raised.value.developed
     assert curves.shape == (2, 2, 6)
     for i, beta in enumerate(["0.3", "0.35"]):
