@@ -82,11 +82,9 @@ std::int64_t Whole(const nlohmann::json& value, const std::string& key, std::int
     return number;
 }
 
-// A parameter's text as the runner's option and the studio's field take it: a real by the
-// number-field rule with "." in the run's precision, a whole number within the model's bounds;
-// no blanks around it.
-TParameterValue Value(const TModelParameter& parameter, TPrecision precision,
-                      const nlohmann::json& value) {
+// A parameter's text as the runner's option takes it: a real by the number-field rule with ".",
+// a whole number within the model's bounds; no blanks around it.
+TParameterValue Value(const TModelParameter& parameter, const nlohmann::json& value) {
     const auto refuse = [&](const std::string& why) {
         throw std::runtime_error(std::string("its parameter \"") + parameter.Name + "\" " + why);
     };
@@ -96,12 +94,9 @@ TParameterValue Value(const TModelParameter& parameter, TPrecision precision,
         refuse("is " + text + ", not a number's text");
     long double number = 0;
     try {
-        if (parameter.Whole)
-            number = StrToIntField(text);
-        else
-            number = WithPrecision(precision, [&](auto zero) -> long double {
-                return StrToRealField<decltype(zero)>(text, ".");
-            });
+        // As the runner keeps an option's value; the model's check reads it in the run's
+        // arithmetic.
+        number = parameter.Whole ? StrToIntField(text) : StrToFloatField(text, ".");
     } catch (const EConvertError&) {
         refuse("is '" + text + "', not a number's text");
     }
@@ -124,7 +119,7 @@ void ReadParameters(const nlohmann::json& object, TCrystalSetup& setup) {
         const auto found = parameters.find(parameter.Name);
         if (found == parameters.end())
             Refuse("parameters", std::string("has no ") + parameter.Name);
-        setup.Values.push_back(Value(parameter, setup.Precision, *found));
+        setup.Values.push_back(Value(parameter, *found));
     }
 }
 
