@@ -161,9 +161,9 @@ void ReadSchedule(const nlohmann::json& object, TCrystalSetup& setup) {
         for (const TParameterChange& change : setup.Schedule)
             CheckCrystalSetup(SetupAfter(setup, change.Tick));
     } catch (const std::runtime_error& error) {
-        Refuse("then", std::string("does not hold: ") + error.what());
+        Refuse("then", std::string("is refused: ") + error.what());
     } catch (const std::invalid_argument& error) {
-        Refuse("then", std::string("does not hold: ") + error.what());
+        Refuse("then", std::string("is refused: ") + error.what());
     }
 }
 
@@ -239,9 +239,9 @@ TPicturedRun Read(std::string_view text) {
     try {
         CheckCrystalSetup(setup);
     } catch (const std::invalid_argument& error) {
-        Refuse("parameters", std::string("do not hold: ") + error.what());
+        Refuse("parameters", std::string("are refused: ") + error.what());
     } catch (const EConvertError& error) {
-        Refuse("parameters", std::string("do not hold: ") + error.what());
+        Refuse("parameters", std::string("are refused: ") + error.what());
     }
     ReadSchedule(object, setup);
 

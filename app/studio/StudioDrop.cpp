@@ -74,7 +74,7 @@ std::string TStudioWindow::OpenPicture(const QString& path) {
     try {
         run = RunDescription::Read(text);
     } catch (const std::runtime_error& refused) {
-        return named + " holds a run description that does not hold: " + refused.what();
+        return named + " holds a run description that does not read: " + refused.what();
     }
     const TCrystalSetup& setup = run.Setup;
     if (std::ranges::find(ShownModels(), setup.Model) == ShownModels().end())
