@@ -203,8 +203,8 @@ bool ReadGreyPng(const std::string& path, int width, int height, TGreyPicture& p
     return true;
 }
 
-bool ReadPngText(const std::string& path, const char* keyword, std::size_t most,
-                 std::string& text, std::string& error) {
+bool ReadPngText(const std::string& path, const char* keyword, std::size_t most, std::string& text,
+                 std::string& error) {
     text.clear();
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {

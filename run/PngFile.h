@@ -58,5 +58,5 @@ bool ReadGreyPng(const std::string& path, int width, int height, TGreyPicture& p
 // with text set, or with text empty when there is none. False, with the reason in error, when the
 // file is not a readable PNG, holds two such chunks, or holds one of more than most bytes (or
 // one that libpng skipped, a bad checksum or an allocation refused). No pixel is decoded.
-bool ReadPngText(const std::string& path, const char* keyword, std::size_t most,
-                 std::string& text, std::string& error);
+bool ReadPngText(const std::string& path, const char* keyword, std::size_t most, std::string& text,
+                 std::string& error);

@@ -167,8 +167,8 @@ void ReadSchedule(const nlohmann::json& object, TCrystalSetup& setup) {
     }
 }
 
-constexpr std::array Keys{"model", "precision", "parameters", "lattice", "cols",     "rows",
-                          "colours", "tick",    "preset",     "then",    "resumedAt", "version"};
+constexpr std::array Keys{"model",   "precision", "parameters", "lattice", "cols",      "rows",
+                          "colours", "tick",      "preset",     "then",    "resumedAt", "version"};
 
 } // namespace
 
@@ -215,9 +215,8 @@ std::string Text(const TCrystalSetup& setup, TColourMap colours, std::int64_t ti
 
 TPicturedRun Read(std::string_view text) {
     if (text.size() > MostBytes)
-        throw std::runtime_error("it is " + std::to_string(text.size()) +
-                                 " bytes, more than the " + std::to_string(MostBytes) +
-                                 " a run description may be");
+        throw std::runtime_error("it is " + std::to_string(text.size()) + " bytes, more than the " +
+                                 std::to_string(MostBytes) + " a run description may be");
     const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
     if (object.is_discarded() || !object.is_object())
         throw std::runtime_error("it is not a JSON object");
@@ -261,9 +260,8 @@ TPicturedRun Read(std::string_view text) {
                                  "run's parameters");
     }
     run.Version = Name(object, "version");
-    if (run.Version.size() > 40 || !std::ranges::all_of(run.Version, [](char c) {
-            return c > ' ' && c < 127;
-        }))
+    if (run.Version.size() > 40 ||
+        !std::ranges::all_of(run.Version, [](char c) { return c > ' ' && c < 127; }))
         Refuse("version", "is not a version");
     return run;
 }

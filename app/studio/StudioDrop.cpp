@@ -84,9 +84,8 @@ std::string TStudioWindow::OpenPicture(const QString& path) {
         return named + " shows a run that went on from a state file at tick " +
                std::to_string(*run.ResumedAt) + "; drop that state file";
     if (!setup.Schedule.empty())
-        return named +
-               " shows a run whose parameters change during it (--then), which the studio "
-               "does not grow; frostbloom-run does";
+        return named + " shows a run whose parameters change during it (--then), which the studio "
+                       "does not grow; frostbloom-run does";
     if (setup.Model->Sizing == TModelSizing::Lattice &&
         (setup.Cols > colsBox_->maximum() || setup.Rows > rowsBox_->maximum()))
         return named + " shows a lattice of " + std::to_string(setup.Cols) + " x " +

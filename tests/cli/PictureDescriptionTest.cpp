@@ -43,7 +43,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 // A 3 x 2 grey picture with that description, written by the program's encoder.
 std::string SmallPicture(const QTemporaryDir& dir, const char* name,
                          const std::string& description) {
-    const std::string path = dir.filePath(name).toStdString();
+    std::string path = dir.filePath(name).toStdString();
     TGreyPicture picture(3, 2);
     TPngPixels pixels = TPngPixels::Of(picture);
     pixels.Description = description;
@@ -108,40 +108,39 @@ TEST_P(PictureDescriptionRoundTrip, ReadsBackTheRunItWasWrittenFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PictureDescriptionRoundTrip,
-    testing::Values(
-        TWritten{"Defaults", {}, TColourMap::Grey, 500, std::nullopt, ""},
-        TWritten{"HexDoubleWithSchedule",
-                 {"--lattice", "hex", "--cols", "41", "--rows", "40", "--precision", "double",
-                  "--alpha", "3e-3", "--then", "20:alpha=0.004", "--then", "9:alpha=0"},
-                 TColourMap::Ice,
-                 60,
-                 std::nullopt,
-                 ""},
-        TWritten{"ReiterPreset",
-                 {"--model", "reiter", "--preset", "b0.8-g0.002"},
-                 TColourMap::Rings,
-                 1738,
-                 std::nullopt,
-                 "b0.8-g0.002"},
-        // A preset's name goes with its values only.
-        TWritten{"ReiterPresetChanged",
-                 {"--model", "reiter", "--preset", "b0.8-g0.002", "--radius", "30"},
-                 TColourMap::Grey,
-                 70,
-                 std::nullopt,
-                 ""},
-        TWritten{"GravnerResumed",
-                 {"--model", "gravner-griffeath", "--radius", "25"},
-                 TColourMap::Vapour,
-                 90,
-                 40,
-                 ""}),
+    testing::Values(TWritten{"Defaults", {}, TColourMap::Grey, 500, std::nullopt, ""},
+                    TWritten{"HexDoubleWithSchedule",
+                             {"--lattice", "hex", "--cols", "41", "--rows", "40", "--precision",
+                              "double", "--alpha", "3e-3", "--then", "20:alpha=0.004", "--then",
+                              "9:alpha=0"},
+                             TColourMap::Ice,
+                             60,
+                             std::nullopt,
+                             ""},
+                    TWritten{"ReiterPreset",
+                             {"--model", "reiter", "--preset", "b0.8-g0.002"},
+                             TColourMap::Rings,
+                             1738,
+                             std::nullopt,
+                             "b0.8-g0.002"},
+                    // A preset's name goes with its values only.
+                    TWritten{"ReiterPresetChanged",
+                             {"--model", "reiter", "--preset", "b0.8-g0.002", "--radius", "30"},
+                             TColourMap::Grey,
+                             70,
+                             std::nullopt,
+                             ""},
+                    TWritten{"GravnerResumed",
+                             {"--model", "gravner-griffeath", "--radius", "25"},
+                             TColourMap::Vapour,
+                             90,
+                             40,
+                             ""}),
     [](const testing::TestParamInfo<TWritten>& info) { return std::string(info.param.Name); });
 
 // A good description to spoil, one change at a time.
 std::string GoodText() {
-    return RunDescription::Text(SetupOf({"--steps", "40"}), TColourMap::Grey,
-                                40);
+    return RunDescription::Text(SetupOf({"--steps", "40"}), TColourMap::Grey, 40);
 }
 
 struct TSpoilt {
@@ -172,8 +171,7 @@ TEST_P(PictureDescriptionRefused, SaysWhatIsWrong) {
         RunDescription::Read(text);
         ADD_FAILURE() << "read: " << text;
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(spoilt.Says), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find(spoilt.Says), std::string::npos) << error.what();
     }
 }
 
@@ -240,8 +238,8 @@ TEST(PictureDescriptionChunk, IsReadBackOrRefused) {
     const auto refusal = [](const std::string& path) {
         std::string read;
         std::string error;
-        EXPECT_FALSE(ReadPngText(path, RunDescriptionKeyword, RunDescription::MostBytes, read,
-                                 error))
+        EXPECT_FALSE(
+            ReadPngText(path, RunDescriptionKeyword, RunDescription::MostBytes, read, error))
             << path;
         EXPECT_EQ(read, "");
         return error;
@@ -250,15 +248,16 @@ TEST(PictureDescriptionChunk, IsReadBackOrRefused) {
     WriteBytes(notPng, "a crystal grew here\n");
     EXPECT_NE(refusal(notPng), "");
     EXPECT_NE(refusal(dir.filePath("missing.png").toStdString()), "");
-    EXPECT_NE(refusal(SmallPicture(dir, "long.png", std::string(RunDescription::MostBytes + 1,
-                                                                'x')))
-                  .find("more than the 16384"),
-              std::string::npos);
+    EXPECT_NE(
+        refusal(SmallPicture(dir, "long.png", std::string(RunDescription::MostBytes + 1, 'x')))
+            .find("more than the 16384"),
+        std::string::npos);
     // Long beyond what libpng is allowed to hold for it: refused before it is read.
     EXPECT_NE(refusal(SmallPicture(dir, "longer.png", std::string(1 << 20, 'x'))), "");
 
     const std::size_t chunk = bytes.find("tEXt") - 4;
-    const std::size_t length = 12 + text.size() + std::string_view(RunDescriptionKeyword).size() + 1;
+    const std::size_t length =
+        12 + text.size() + std::string_view(RunDescriptionKeyword).size() + 1;
     std::string twice = bytes;
     twice.insert(chunk, bytes.substr(chunk, length));
     const std::string twicePath = dir.filePath("twice.png").toStdString();
@@ -277,14 +276,14 @@ TEST(PictureDescriptionChunk, IsReadBackOrRefused) {
 TEST(RunnerPictureDescription, DescribesTheRunOnAnyThreads) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QStringList run{"--model", "reiter", "--preset", "b0.4-g0.001", "--radius", "24",
-                          "--colours", "ice", "--steps", "45", "--curve", "/dev/null"};
-    ASSERT_EQ(RunRunner(run + QStringList{"--png", "one.png", "--threads", "1"}, dir.path())
-                  .ExitCode,
-              0);
-    ASSERT_EQ(RunRunner(run + QStringList{"--png", "three.png", "--threads", "3"}, dir.path())
-                  .ExitCode,
-              0);
+    const QStringList run{"--model",  "reiter", "--preset",  "b0.4-g0.001",
+                          "--radius", "24",     "--colours", "ice",
+                          "--steps",  "45",     "--curve",   "/dev/null"};
+    ASSERT_EQ(
+        RunRunner(run + QStringList{"--png", "one.png", "--threads", "1"}, dir.path()).ExitCode, 0);
+    ASSERT_EQ(
+        RunRunner(run + QStringList{"--png", "three.png", "--threads", "3"}, dir.path()).ExitCode,
+        0);
     const std::string one = dir.filePath("one.png").toStdString();
     EXPECT_EQ(Bytes(one), Bytes(dir.filePath("three.png").toStdString()));
     const RunDescription::TPicturedRun read = RunDescription::Read(Described(one));
@@ -297,9 +296,11 @@ TEST(RunnerPictureDescription, DescribesTheRunOnAnyThreads) {
     EXPECT_EQ(read.Preset, "");
 
     // Grown again from nothing but the description, through the runner's own words for it.
-    QStringList again{"--model", QString::fromStdString(read.Setup.Model->Name), "--colours",
-                      "ice", "--steps", QString::number(read.Tick), "--png", "again.png",
-                      "--curve", "/dev/null"};
+    QStringList again{"--model",   QString::fromStdString(read.Setup.Model->Name),
+                      "--colours", "ice",
+                      "--steps",   QString::number(read.Tick),
+                      "--png",     "again.png",
+                      "--curve",   "/dev/null"};
     for (std::size_t i = 0; i < read.Setup.Values.size(); ++i)
         again << QStringLiteral("--%1=%2").arg(read.Setup.Model->Parameters[i].Name,
                                                QString::fromStdString(read.Setup.Values[i].Text));
@@ -314,11 +315,11 @@ TEST(RunnerPictureDescription, NamesTheStateItWentOnFrom) {
     ASSERT_EQ(RunRunner({"--steps", "12", "--state", "s.h5", "--curve", "/dev/null"}, dir.path())
                   .ExitCode,
               0);
-    ASSERT_EQ(RunRunner({"--resume", "s.h5", "--steps", "20", "--png", "on.png", "--curve",
-                         "/dev/null"},
-                        dir.path())
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunRunner({"--resume", "s.h5", "--steps", "20", "--png", "on.png", "--curve", "/dev/null"},
+                  dir.path())
+            .ExitCode,
+        0);
     const RunDescription::TPicturedRun read =
         RunDescription::Read(Described(dir.filePath("on.png").toStdString()));
     EXPECT_EQ(read.ResumedAt, 12);

@@ -38,12 +38,12 @@ TEST_P(StudioDroppedPicture, ReopensTheRunnersCrystalAtItsTick) {
     ASSERT_TRUE(folder.isValid());
     const QString runner = folder.filePath("runner picture.png");
     QString errors;
-    ASSERT_EQ(RunShell(ShellLine(QStringLiteral("frostbloom-run"),
-                                 picture.Run + QStringList{"--steps", QString::number(picture.Tick),
-                                                           "--curve", "/dev/null", "--png",
-                                                           runner}),
-                       folder.path(), &errors),
-              0)
+    ASSERT_EQ(
+        RunShell(ShellLine(QStringLiteral("frostbloom-run"),
+                           picture.Run + QStringList{"--steps", QString::number(picture.Tick),
+                                                     "--curve", "/dev/null", "--png", runner}),
+                 folder.path(), &errors),
+        0)
         << errors.toStdString();
 
     TStudioWindow window(3);
@@ -73,28 +73,28 @@ TEST_P(StudioDroppedPicture, ReopensTheRunnersCrystalAtItsTick) {
     EXPECT_TRUE(FileBytes(folder.filePath("again.png")) == FileBytes(runner));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, StudioDroppedPicture,
-    testing::Values(TDroppedPicture{"frostbloom_hex_double",
-                                    {"--lattice", "hex", "--cols", "41", "--rows", "40",
-                                     "--precision", "double", "--alpha", "3e-3", "--colours",
-                                     "ice"},
-                                    45,
-                                    TColourMap::Ice},
-                    TDroppedPicture{"reiter_preset_rings",
-                                    {"--model", "reiter", "--preset", "b0.4-g0.001", "--radius",
-                                     "25", "--colours", "rings"},
-                                    60,
-                                    TColourMap::Rings},
-                    TDroppedPicture{"gravner_vapour",
-                                    {"--model", "gravner-griffeath", "--radius", "25",
-                                     "--colours", "vapour"},
-                                    80,
-                                    TColourMap::Vapour},
-                    TDroppedPicture{"reset", {}, 0, TColourMap::Grey}),
-    [](const testing::TestParamInfo<TDroppedPicture>& info) {
-        return std::string(info.param.Name);
-    });
+INSTANTIATE_TEST_SUITE_P(Runs, StudioDroppedPicture,
+                         testing::Values(TDroppedPicture{"frostbloom_hex_double",
+                                                         {"--lattice", "hex", "--cols", "41",
+                                                          "--rows", "40", "--precision", "double",
+                                                          "--alpha", "3e-3", "--colours", "ice"},
+                                                         45,
+                                                         TColourMap::Ice},
+                                         TDroppedPicture{"reiter_preset_rings",
+                                                         {"--model", "reiter", "--preset",
+                                                          "b0.4-g0.001", "--radius", "25",
+                                                          "--colours", "rings"},
+                                                         60,
+                                                         TColourMap::Rings},
+                                         TDroppedPicture{"gravner_vapour",
+                                                         {"--model", "gravner-griffeath",
+                                                          "--radius", "25", "--colours", "vapour"},
+                                                         80,
+                                                         TColourMap::Vapour},
+                                         TDroppedPicture{"reset", {}, 0, TColourMap::Grey}),
+                         [](const testing::TestParamInfo<TDroppedPicture>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // The default model's setup on a lattice of that size.
 TCrystalSetup DefaultSetup(std::int32_t cols = 101, std::int32_t rows = 101) {
@@ -107,7 +107,7 @@ TCrystalSetup DefaultSetup(std::int32_t cols = 101, std::int32_t rows = 101) {
 
 // A picture written with that description (none: a PNG without one) by the program's encoder.
 QString Picture(const QTemporaryDir& folder, const char* name, const std::string& description) {
-    const QString path = folder.filePath(name);
+    QString path = folder.filePath(name);
     TGreyPicture grey(4, 4);
     TPngPixels pixels = TPngPixels::Of(grey);
     pixels.Description = description;
@@ -170,7 +170,8 @@ TEST(StudioDroppedPictureRefused, NamesTheFileAndWhyAndChangesNothing) {
         SCOPED_TRACE(refused.Path.toStdString());
         Drop(window, refused.Path);
         const QString message = window.statusBar()->currentMessage();
-        EXPECT_TRUE(message.startsWith("Not opened: '" + refused.Path + "'")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Not opened: '" + refused.Path + "'"))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(refused.Says))) << message.toStdString();
         EXPECT_FALSE(message.contains('\n')) << message.toStdString();
         EXPECT_EQ(window.Parameter("beta")->GoodText(), "0.31");
