@@ -110,9 +110,33 @@ bool Encode(TOutputFile& file, const TPngPixels& pixels, TPngReason& reason) {
     return true;
 }
 
+// Whether every chunk before the pixels is at most most bytes long, by the chunks' headers
+// alone; libpng takes a text chunk into memory whole, however long its header says it is.
+bool ChunksWithin(std::FILE* in, std::uint32_t most, std::string& error) {
+    unsigned char header[8];
+    if (std::fread(header, 1, sizeof header, in) != sizeof header)
+        return true; // libpng says what is wrong with a file this short
+    while (std::fread(header, 1, sizeof header, in) == sizeof header) {
+        const std::uint32_t length = (std::uint32_t{header[0]} << 24) |
+                                     (std::uint32_t{header[1]} << 16) |
+                                     (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+        const std::string type(reinterpret_cast<const char*>(header + 4), 4);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (length > most) {
+            error = "its " + type + " chunk is " + std::to_string(length) +
+                    " bytes, more than the " + std::to_string(most) + " that are read";
+            return false;
+        }
+        if (std::fseek(in, static_cast<long>(length) + 4, SEEK_CUR) != 0)
+            break;
+    }
+    return true;
+}
+
 // The uncompressed texts under keyword before the pixels: how many, the first in text. Only
 // trivially destructible locals from setjmp on.
-bool ReadTexts(std::FILE* in, const char* keyword, std::size_t most, TPngReason& reason,
+bool ReadTexts(std::FILE* in, const char* keyword, std::uint32_t most, TPngReason& reason,
                std::string& text, int& found) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, OnError, OnReadWarning);
@@ -128,8 +152,7 @@ bool ReadTexts(std::FILE* in, const char* keyword, std::size_t most, TPngReason&
         return false;
     }
     png_init_io(png, in);
-    // No chunk much larger than the text asked for is read into memory.
-    png_set_chunk_malloc_max(png, most + 1024);
+    png_set_chunk_malloc_max(png, most);
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = 0;
@@ -211,10 +234,19 @@ bool ReadPngText(const std::string& path, const char* keyword, std::size_t most,
         error = std::strerror(errno);
         return false;
     }
+    // A photograph's own metadata still reads, so that it is refused for holding no description
+    // rather than for its size.
+    const auto mostChunk =
+        static_cast<std::uint32_t>(std::max<std::size_t>(most + 1024, std::size_t{1} << 20));
+    if (!ChunksWithin(in, mostChunk, error)) {
+        std::fclose(in);
+        return false;
+    }
+    std::rewind(in);
     TPngReason reason;
     int found = 0;
     std::string read;
-    const bool ok = ReadTexts(in, keyword, most, reason, read, found);
+    const bool ok = ReadTexts(in, keyword, mostChunk, reason, read, found);
     std::fclose(in);
     if (!ok) {
         error = reason.Text[0] != '\0' ? reason.Text : "not a PNG that libpng reads";

@@ -5,6 +5,7 @@
 #include "RunDescription.h"
 #include "RunnerProcess.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -252,8 +253,31 @@ TEST(PictureDescriptionChunk, IsReadBackOrRefused) {
         refusal(SmallPicture(dir, "long.png", std::string(RunDescription::MostBytes + 1, 'x')))
             .find("more than the 16384"),
         std::string::npos);
-    // Long beyond what libpng is allowed to hold for it: refused before it is read.
-    EXPECT_NE(refusal(SmallPicture(dir, "longer.png", std::string(1 << 20, 'x'))), "");
+    // Longer than any chunk that is read: refused by its header, before anything is allocated.
+    EXPECT_NE(refusal(SmallPicture(dir, "longer.png", std::string(2 << 20, 'x')))
+                  .find("tEXt chunk is 2097167 bytes, more than the 1048576"),
+              std::string::npos);
+    // So is a header that claims more than the file holds.
+    std::string claimed = bytes;
+    const std::size_t chunkAt = claimed.find("tEXt") - 4;
+    claimed[chunkAt] = '\x7f';
+    claimed.resize(chunkAt + 100);
+    const std::string claimedPath = dir.filePath("claimed.png").toStdString();
+    WriteBytes(claimedPath, claimed);
+    EXPECT_NE(refusal(claimedPath).find("more than the 1048576"), std::string::npos);
+    // Another program's picture with texts of its own, one of them long: none of ours.
+    QImage foreign(5, 5, QImage::Format_Grayscale8);
+    foreign.fill(0);
+    foreign.setText(QStringLiteral("Comment"), QString(200000, 'c'));
+    foreign.setText(QStringLiteral("Software"), QStringLiteral("another program"));
+    const QString foreignPath = dir.filePath("foreign.png");
+    ASSERT_TRUE(foreign.save(foreignPath));
+    std::string none = "unchanged";
+    std::string error;
+    EXPECT_TRUE(ReadPngText(foreignPath.toStdString(), RunDescriptionKeyword,
+                            RunDescription::MostBytes, none, error))
+        << error;
+    EXPECT_EQ(none, "");
 
     const std::size_t chunk = bytes.find("tEXt") - 4;
     const std::size_t length =
