@@ -49,6 +49,20 @@ nlohmann::json SetupObject(const TCrystalSetup& setup) {
     return object;
 }
 
+// Only printable ASCII: every text of a description is a name or a number's.
+bool Printable(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c >= ' ' && c < 127; });
+}
+
+// A text from outside as a one-line message quotes it: at most 40 characters, anything but
+// printable ASCII as "?".
+std::string Shown(std::string_view text) {
+    std::string shown(text.substr(0, 40));
+    std::ranges::replace_if(
+        shown, [](char c) { return c < ' ' || c >= 127; }, '?');
+    return shown;
+}
+
 [[noreturn]] void Refuse(const std::string& key, const std::string& why) {
     throw std::runtime_error("its \"" + key + "\" " + why);
 }
@@ -62,7 +76,8 @@ const nlohmann::json& Required(const nlohmann::json& object, const char* key) {
 
 std::string Name(const nlohmann::json& object, const char* key) {
     const nlohmann::json& value = Required(object, key);
-    if (!value.is_string() || value.get_ref<const std::string&>().size() > 100)
+    if (!value.is_string() || value.get_ref<const std::string&>().size() > 100 ||
+        !Printable(value.get_ref<const std::string&>()))
         Refuse(key, "is not a name");
     return value.get<std::string>();
 }
@@ -89,9 +104,10 @@ TParameterValue Value(const TModelParameter& parameter, const nlohmann::json& va
         throw std::runtime_error(std::string("its parameter \"") + parameter.Name + "\" " + why);
     };
     const bool string = value.is_string();
-    const std::string text = string ? value.get<std::string>() : value.dump().substr(0, 40);
-    if (!string || text.empty() || text.size() > 100 || text.front() == ' ' || text.back() == ' ')
-        refuse("is " + text + ", not a number's text");
+    const std::string text = string ? value.get<std::string>() : value.dump();
+    if (!string || text.empty() || text.size() > 100 || text.front() == ' ' || text.back() == ' ' ||
+        !Printable(text))
+        refuse("is " + Shown(string ? "'" + text + "'" : text) + ", not a number's text");
     long double number = 0;
     try {
         // As the runner keeps an option's value; the model's check reads it in the run's
@@ -112,8 +128,8 @@ void ReadParameters(const nlohmann::json& object, TCrystalSetup& setup) {
         Refuse("parameters", "is not an object");
     for (const auto& item : parameters.items())
         if (!setup.Model->ParameterIndex(item.key()))
-            Refuse("parameters", "names '" + item.key().substr(0, 40) + "', which " +
-                                     setup.Model->Name + " has not");
+            Refuse("parameters",
+                   "names '" + Shown(item.key()) + "', which " + setup.Model->Name + " has not");
     setup.Values.clear();
     for (const TModelParameter& parameter : setup.Model->Parameters) {
         const auto found = parameters.find(parameter.Name);
@@ -151,7 +167,8 @@ void ReadSchedule(const nlohmann::json& object, TCrystalSetup& setup) {
         Refuse("then", "is not a list of changes");
     std::vector<std::string> texts;
     for (const auto& change : changes) {
-        if (!change.is_string() || change.get_ref<const std::string&>().size() > 200)
+        if (!change.is_string() || change.get_ref<const std::string&>().size() > 200 ||
+            !Printable(change.get_ref<const std::string&>()))
             Refuse("then", "holds something other than a change's text");
         texts.push_back(change.get<std::string>());
     }
@@ -222,7 +239,7 @@ TPicturedRun Read(std::string_view text) {
         throw std::runtime_error("it is not a JSON object");
     for (const auto& item : object.items())
         if (std::ranges::find(Keys, item.key()) == Keys.end())
-            throw std::runtime_error("it holds '" + item.key().substr(0, 40) +
+            throw std::runtime_error("it holds '" + Shown(item.key()) +
                                      "', which is not a key of a run description");
     TPicturedRun run;
     TCrystalSetup& setup = run.Setup;
@@ -256,12 +273,11 @@ TPicturedRun Read(std::string_view text) {
     if (object.contains("preset")) {
         run.Preset = Name(object, "preset");
         if (run.Preset != PresetOf(setup))
-            Refuse("preset", "is '" + run.Preset.substr(0, 40) + "', whose values are not the " +
+            Refuse("preset", "is '" + Shown(run.Preset) + "', whose values are not the " +
                                  "run's parameters");
     }
     run.Version = Name(object, "version");
-    if (run.Version.size() > 40 ||
-        !std::ranges::all_of(run.Version, [](char c) { return c > ' ' && c < 127; }))
+    if (run.Version.size() > 40 || run.Version.find(' ') != std::string::npos)
         Refuse("version", "is not a version");
     return run;
 }

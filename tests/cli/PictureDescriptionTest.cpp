@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -172,7 +173,9 @@ TEST_P(PictureDescriptionRefused, SaysWhatIsWrong) {
         RunDescription::Read(text);
         ADD_FAILURE() << "read: " << text;
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(spoilt.Says), std::string::npos) << error.what();
+        const std::string message = error.what();
+        EXPECT_NE(message.find(spoilt.Says), std::string::npos) << message;
+        EXPECT_TRUE(std::ranges::none_of(message, [](char c) { return c < ' '; })) << message;
     }
 }
 
@@ -186,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "more than the 16384"},
         TSpoilt{"UnknownKey", "\"tick\"", "\"command\":\"rm -rf ~\",\"tick\"",
                 "'command', which is not a key"},
+        // What a refusal quotes stays on one line.
+        TSpoilt{"KeyWithANewline", "\"tick\"", "\"a\\nb\":1,\"tick\"",
+                "it holds 'a?b', which is not a key"},
+        TSpoilt{"ValueWithABell", "\"0.3\"", "\"0.3\\u0007\"",
+                "parameter \"beta\" is '0.3?', not a number's text"},
         TSpoilt{"NoModel", "\"model\":\"frostbloom\",", "", "no \"model\""},
         TSpoilt{"UnknownModel", "\"frostbloom\"", "\"snowflake\"", "\"model\" is none of"},
         TSpoilt{"DiscModelWithALattice", "\"frostbloom\"", "\"reiter\"",
