@@ -91,6 +91,10 @@ std::string TStudioWindow::OpenPicture(const QString& path) {
         return named + " shows a lattice of " + std::to_string(setup.Cols) + " x " +
                std::to_string(setup.Rows) + " cells, more than the studio's " +
                std::to_string(colsBox_->maximum()) + " a side";
+    if (run.Tick > runToBox_->maximum())
+        return named + " shows tick " + std::to_string(run.Tick) +
+               ", beyond the last step the studio runs to (" +
+               std::to_string(runToBox_->maximum()) + ")";
     QJsonObject settings = SetupSettings(setup);
     // The photograph's relief is the runner's alone: its crystal opens in the colours shown.
     if (std::ranges::find(AllColourMaps, run.Colours) != std::end(AllColourMaps))
