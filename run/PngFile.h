@@ -28,6 +28,9 @@ struct TPngPixels {
     std::vector<std::array<std::uint8_t, 3>> Palette; // for Indexed
     // The resolution the file states, in dots per metre.
     int DotsPerMeter = PictureDotsPerMeter;
+    // The run the picture shows (RunDescription.h), in a tEXt chunk under RunDescriptionKeyword
+    // before the pixels; empty: no chunk.
+    std::string Description;
 
     // A grey picture in a colour map: grey stays grey; ice is the same bytes as palette indices.
     static TPngPixels Of(const TGreyPicture& picture, TColourMap colours = TColourMap::Grey);
@@ -38,6 +41,9 @@ struct TPngPixels {
 // MostPngSide is refused.
 bool WritePng(TOutputFile& file, const TPngPixels& pixels);
 
+// The keyword of the tEXt chunk that holds a picture's run description.
+inline constexpr const char* RunDescriptionKeyword = "frostbloom-run";
+
 // libpng's own limit on a side.
 inline constexpr std::int64_t MostPngSide = 1000000;
 
@@ -46,4 +52,11 @@ inline constexpr std::int64_t MostPngSide = 1000000;
 // when the file is not a PNG of width x height pixels: its sides are checked before any pixel is
 // read, so a file of any other size costs no memory.
 bool ReadGreyPng(const std::string& path, int width, int height, TGreyPicture& picture,
+                 std::string& error);
+
+// The text of the tEXt chunk under keyword that the PNG at path holds before its pixels: true
+// with text set, or with text empty when there is none. False, with the reason in error, when the
+// file is not a readable PNG, holds two such chunks, or holds one of more than most bytes (or
+// one that libpng skipped, a bad checksum or an allocation refused). No pixel is decoded.
+bool ReadPngText(const std::string& path, const char* keyword, std::size_t most, std::string& text,
                  std::string& error);

@@ -8,6 +8,7 @@
 #include "MovieOutput.h"
 #include "PngFile.h"
 #include "RenderOutput.h"
+#include "RunDescription.h"
 #include "RunnerOptions.h"
 #include "StateFile.h"
 #include "VideoMovieOutput.h"
@@ -39,18 +40,26 @@ public:
     void Finish(const TGrowthRun& run) override { FieldText::Write(run.Crystal(), File()); }
 };
 
-// The picture after the last tick, in the options' colours.
+// The picture after the last tick, in the options' colours, with the run that grew it.
 class TPngOutput final : public TRunOutput {
 public:
     TPngOutput(const TRunnerOptions& options, TOutputFile& file)
-        : TRunOutput(file), colours_(options.Colours) {}
+        : TRunOutput(file), setup_(options.Setup()), colours_(options.Colours) {
+        if (options.Resume)
+            resumedAt_ = static_cast<std::int64_t>(options.Resume->Tick);
+    }
     bool WantsPicture() const override { return true; }
     void Finish(const TGrowthRun& run) override {
-        WritePng(File(), TPngPixels::Of(run.Picture(), colours_));
+        TPngPixels pixels = TPngPixels::Of(run.Picture(), colours_);
+        pixels.Description = RunDescription::Text(
+            setup_, colours_, static_cast<std::int64_t>(run.Crystal().Ticks()), resumedAt_);
+        WritePng(File(), pixels);
     }
 
 private:
+    TCrystalSetup setup_;
     TColourMap colours_;
+    std::optional<std::int64_t> resumedAt_;
 };
 
 // A movie as an animated GIF; rendered frames in grey.

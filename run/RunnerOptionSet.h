@@ -61,8 +61,9 @@ struct TRunnerOptionSet {
                   "per row (default: none). Not in a sweep.",
                   ""};
     TOption Png{"png", 0, "FILE",
-                "Write the lattice picture after the last step to FILE "
-                "(default: none). Not in a sweep.",
+                "Write the lattice picture after the last step to FILE, the run that grew it "
+                "in its text named frostbloom-run, which the studio opens (default: none). Not "
+                "in a sweep.",
                 ""};
     TOption Mesh{"mesh", 0, "FILE",
                  "Write the crystal's surface after the last step to FILE, a closed mesh of its "

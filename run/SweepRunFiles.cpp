@@ -11,6 +11,7 @@
 #include "PngFile.h"
 #include "Progress.h"
 #include "Quoted.h"
+#include "RunDescription.h"
 #include "RunOutputs.h"
 #include "Sweep.h"
 #include "SweepClaim.h"
@@ -173,8 +174,13 @@ TFilesOutcome RunFilesWork::SweepRuns(const TRunnerOptions& options, const TRunC
                 movie->Movie.reset();
                 outputs.Adopt(std::move(movie->File));
             }
-            if (outputs.Open())
-                WritePng(picture, TPngPixels::Of(growth.Picture()));
+            if (outputs.Open()) {
+                // The same file as the lone run's --png, its description included.
+                TPngPixels pixels = TPngPixels::Of(growth.Picture());
+                pixels.Description = RunDescription::Text(plan.Setup(run, 1), TColourMap::Grey,
+                                                          growth.Crystal().Ticks());
+                WritePng(picture, pixels);
+            }
             if (!outputs.Commit()) {
                 result.Outcome = TGrowthRun::TOutcome::Failed;
                 result.Error = outputs.Error();

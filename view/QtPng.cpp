@@ -2,7 +2,8 @@
 
 #include "PngFile.h"
 
-bool WritePng(TOutputFile& file, const QImage& picture, int dotsPerMeter) {
+bool WritePng(TOutputFile& file, const QImage& picture, int dotsPerMeter,
+              const std::string& description) {
     QImage image = picture;
     TPngPixels pixels;
     switch (image.format()) {
@@ -29,5 +30,6 @@ bool WritePng(TOutputFile& file, const QImage& picture, int dotsPerMeter) {
     pixels.Stride = image.bytesPerLine();
     if (dotsPerMeter > 0)
         pixels.DotsPerMeter = dotsPerMeter;
+    pixels.Description = description;
     return WritePng(file, pixels);
 }

@@ -1,12 +1,17 @@
-// Files dropped on the studio: a state file or a session opens by what it holds, and anything
-// else is refused in one line, the run shown left as it was.
+// Files dropped on the studio: a state file, a picture Frostbloom wrote or a session opens by
+// what it holds, and anything else is refused in one line, the run shown left as it was.
 #include "StudioWindow.h"
+
+#include "PngFile.h"
+#include "RunDescription.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -54,12 +59,59 @@ std::string TStudioWindow::OpenState(const QString& path) {
     return {};
 }
 
+std::string TStudioWindow::OpenPicture(const QString& path) {
+    const std::string named = "'" + path.toStdString() + "'";
+    std::string text;
+    std::string error;
+    if (!ReadPngText(QFile::encodeName(path).toStdString(), RunDescriptionKeyword,
+                     RunDescription::MostBytes, text, error))
+        return named + " is a picture whose run does not read: " + error;
+    if (text.empty())
+        return named +
+               " is a picture without a Frostbloom run in it; drop the settings (.json) or the "
+               "state file (.h5) saved with it";
+    RunDescription::TPicturedRun run;
+    try {
+        run = RunDescription::Read(text);
+    } catch (const std::runtime_error& refused) {
+        return named + " holds a run description that does not read: " + refused.what();
+    }
+    const TCrystalSetup& setup = run.Setup;
+    if (std::ranges::find(ShownModels(), setup.Model) == ShownModels().end())
+        return named + " shows a crystal of " + setup.Model->Title +
+               "'s model, which the studio does not show";
+    if (run.ResumedAt)
+        return named + " shows a run that went on from a state file at tick " +
+               std::to_string(*run.ResumedAt) + "; drop that state file";
+    if (!setup.Schedule.empty())
+        return named + " shows a run whose parameters change during it (--then), which the studio "
+                       "does not grow; frostbloom-run does";
+    if (setup.Model->Sizing == TModelSizing::Lattice &&
+        (setup.Cols > colsBox_->maximum() || setup.Rows > rowsBox_->maximum()))
+        return named + " shows a lattice of " + std::to_string(setup.Cols) + " x " +
+               std::to_string(setup.Rows) + " cells, more than the studio's " +
+               std::to_string(colsBox_->maximum()) + " a side";
+    if (run.Tick > runToBox_->maximum())
+        return named + " shows tick " + std::to_string(run.Tick) +
+               ", beyond the last step the studio runs to (" +
+               std::to_string(runToBox_->maximum()) + ")";
+    QJsonObject settings = SetupSettings(setup);
+    // The photograph's relief is the runner's alone: its crystal opens in the colours shown.
+    if (std::ranges::find(AllColourMaps, run.Colours) != std::end(AllColourMaps))
+        settings.insert("colours", QString::fromLatin1(ColourMapName(run.Colours)));
+    ApplySettings(settings);
+    // Grown to the tick shown, as a state opens at its tick: the picture dropped is what the
+    // window then shows, and Play goes on from it.
+    runToBox_->setValue(run.Tick);
+    engine_.RunTo(run.Tick);
+    playButton_->setText(QStringLiteral("&Play"));
+    return {};
+}
+
 std::string TStudioWindow::OpenDropped(const QString& path) {
     const QByteArray signature = Signature(path);
     if (signature == PngSignature)
-        return "'" + path.toStdString() +
-               "' is a picture, which holds no run; drop the settings (.json) or the state "
-               "file (.h5) saved with it";
+        return OpenPicture(path);
     if (signature == Hdf5Signature)
         return OpenState(path);
     return OpenSettings(path);

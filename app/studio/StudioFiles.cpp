@@ -9,6 +9,7 @@
 #include "PngFile.h"
 #include "QtPng.h"
 #include "RunCommand.h"
+#include "RunDescription.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,7 +142,9 @@ std::string TStudioWindow::SavePicture(const QString& path, int scale) const {
         return "not enough memory for a picture of " + std::to_string(width) + " x " +
                std::to_string(height) + " pixels";
     TOutputFile file(QFile::encodeName(path).toStdString());
-    if (!file.Open() || !WritePng(file, PictureInColours(picture, Colours())) || !file.Commit()) {
+    if (!file.Open() ||
+        !WritePng(file, PictureInColours(picture, Colours()), 0, FrameDescription()) ||
+        !file.Commit()) {
         file.Cancel();
         return file.Error();
     }
@@ -187,6 +190,15 @@ QStringList TStudioWindow::FrameArguments(const QStringList& outputs) const {
         return ResumeArguments(QFile::decodeName(frame_->From->Path.c_str()), frame_->Step,
                                Colours(), outputs);
     return RunArguments(frame_->Setup, frame_->Step, Colours(), outputs);
+}
+
+std::string TStudioWindow::FrameDescription() const {
+    if (!CommandRefusal().empty())
+        return {};
+    std::optional<std::int64_t> resumedAt;
+    if (frame_->From)
+        resumedAt = static_cast<std::int64_t>(frame_->From->State.Tick);
+    return RunDescription::Text(frame_->Setup, Colours(), frame_->Step, resumedAt);
 }
 
 std::optional<QString> TStudioWindow::Command() const {

@@ -3,9 +3,11 @@
 
 #include "CurveChart.h"
 #include "ParameterRow.h"
+#include "RunDescription.h"
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSignalBlocker>
@@ -14,22 +16,9 @@
 #include <algorithm>
 
 QJsonObject TStudioWindow::SetupSettings(const TCrystalSetup& setup) {
-    QJsonObject parameters;
-    const auto& table = setup.Model->Parameters;
-    for (std::size_t i = 0; i < table.size() && i < setup.Values.size(); ++i)
-        parameters.insert(QString::fromLatin1(table[i].Name),
-                          QString::fromStdString(setup.Values[i].Text));
-    QJsonObject settings{
-        {"model", QString::fromLatin1(setup.Model->Name)},
-        {"precision", setup.Precision == TPrecision::Double ? "double" : "extended"},
-        {"parameters", parameters},
-    };
-    if (setup.Model->Sizing == TModelSizing::Lattice) {
-        settings.insert("lattice", setup.Lattice == TLatticeKind::Hex ? "hex" : "square");
-        settings.insert("cols", setup.Cols);
-        settings.insert("rows", setup.Rows);
-    }
-    return settings;
+    // The keys a picture's description holds too, written in one place.
+    return QJsonDocument::fromJson(QByteArray::fromStdString(RunDescription::SetupText(setup)))
+        .object();
 }
 
 QJsonObject TStudioWindow::Settings() const {

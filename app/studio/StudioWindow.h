@@ -95,8 +95,11 @@ public:
     // A state file (frostbloom-run --state) opened paused at its tick, its parameters in the
     // fields; the error or "".
     std::string OpenState(const QString& path);
-    // A file dropped on the window, opened by what it holds: a state file or settings. A picture
-    // holds no run and is refused. The error or "".
+    // A picture that Frostbloom wrote, its run set up as its description says and grown to the
+    // tick it shows, then paused there; the error or "", and then nothing changed.
+    std::string OpenPicture(const QString& path);
+    // A file dropped on the window, opened by what it holds: a state file, a picture or
+    // settings. The error or "".
     std::string OpenDropped(const QString& path);
 
     // The models the studio grows, in the order of its model box.
@@ -183,6 +186,9 @@ private:
     static QJsonObject SetupSettings(const TCrystalSetup& setup);
     // The runner's arguments that grow the run shown to its step and write outputs.
     QStringList FrameArguments(const QStringList& outputs) const;
+    // The description a picture of the run shown carries, or "" where the runner could not grow
+    // it again (as for its command).
+    std::string FrameDescription() const;
     std::string CheckValue(std::size_t index, const QString& text) const;
     const TModelDescription* Model() const;
 

@@ -32,6 +32,26 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The PNG's bytes without the text chunks that describe the run that grew it, and how many there
+// were.
+QByteArray WithoutRunDescription(const QByteArray& png, int* removed) {
+    const QByteArray marker = QByteArray("tEXtfrostbloom-run") + '\0';
+    QByteArray kept = png.left(8);
+    *removed = 0;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const qsizetype length = (qsizetype{bytes[0]} << 24) | (qsizetype{bytes[1]} << 16) |
+                                 (qsizetype{bytes[2]} << 8) | qsizetype{bytes[3]};
+        const QByteArray chunk = png.mid(at, 12 + length);
+        if (chunk.mid(4).startsWith(marker))
+            ++*removed;
+        else
+            kept += chunk;
+        at += 12 + length;
+    }
+    return kept;
+}
+
 // Answers the next file dialog with path once it is open, and notes the folder it opened in.
 void AnswerFileDialog(const QString& path, QString* openedIn = nullptr, int afterMs = 0) {
     QTimer::singleShot(afterMs, [=] {
@@ -142,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](TForm1& form) -> QWidget* { return form.Chart1; }}),
     [](const testing::TestParamInfo<TClickPlace>& info) { return std::string(info.param.Name); });
 
-// The saved picture and curve are the runner's files for the same run, byte for byte.
+// The saved picture and curve are the runner's files for the same run, byte for byte, but for the
+// runner's description of its run: the window's supply may change at any tick, and nothing notes
+// that, so its picture describes no run.
 TEST_F(ViewMenuTest, SavedPictureAndCurveAreTheRunnersFiles) {
     for (const int ticks : {0, 1, 37}) {
         SCOPED_TRACE(ticks);
@@ -157,7 +179,12 @@ TEST_F(ViewMenuTest, SavedPictureAndCurveAreTheRunnersFiles) {
 
         // The runner draws the reset's picture only when it runs no tick.
         if (ticks > 0) {
-            EXPECT_EQ(ReadAll(picture), Runner(ticks, "runner.png"));
+            int described = 0;
+            EXPECT_EQ(WithoutRunDescription(ReadAll(picture), &described), ReadAll(picture));
+            EXPECT_EQ(described, 0);
+            EXPECT_EQ(WithoutRunDescription(Runner(ticks, "runner.png"), &described),
+                      ReadAll(picture));
+            EXPECT_EQ(described, 1);
         }
         EXPECT_EQ(ReadAll(curve), Runner(ticks, "runner.csv"));
         EXPECT_EQ(QImage(picture).convertToFormat(QImage::Format_Grayscale8),

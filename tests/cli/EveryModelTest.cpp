@@ -1,7 +1,10 @@
 #include "ModelDescription.h"
+#include "PngFile.h"
+#include "RunDescription.h"
 #include "RunnerProcess.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,8 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The run that the picture at path describes.
+RunDescription::TPicturedRun PictureRun(const QString& path) {
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(ReadPngText(QFile::encodeName(path).toStdString(), RunDescriptionKeyword,
+                            RunDescription::MostBytes, text, error))
+        << error;
+    return RunDescription::Read(text);
+}
+
 // A run of each model stopped at a tick with --state and gone on from there with --resume writes
-// the whole run's curve, field and picture byte for byte.
+// the whole run's curve and field byte for byte, and its picture's pixels; the picture says that
+// it went on from the state.
 class StateResume : public testing::TestWithParam<TReferenceRun> {};
 
 TEST_P(StateResume, GoesOnAsIfItNeverStopped) {
@@ -139,11 +153,21 @@ TEST_P(StateResume, GoesOnAsIfItNeverStopped) {
         QStringList{"--resume", "s.h5", "--steps", "60", "--threads", "2"} + named("resumed"),
         dir.path());
     ASSERT_EQ(resumed.ExitCode, 0) << resumed.Err.toStdString();
-    for (const char* ending : {".csv", ".txt", ".png"}) {
+    for (const char* ending : {".csv", ".txt"}) {
         const QByteArray expected = Read(dir.filePath(QString("whole") + ending));
         EXPECT_GT(expected.size(), 100) << ending;
         EXPECT_EQ(Read(dir.filePath(QString("resumed") + ending)), expected) << ending;
     }
+    const QImage expected(dir.filePath("whole.png"));
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(QImage(dir.filePath("resumed.png")), expected);
+    const RunDescription::TPicturedRun wholeRun = PictureRun(dir.filePath("whole.png"));
+    const RunDescription::TPicturedRun resumedRun = PictureRun(dir.filePath("resumed.png"));
+    EXPECT_EQ(wholeRun.ResumedAt, std::nullopt);
+    EXPECT_EQ(resumedRun.ResumedAt, 25);
+    EXPECT_EQ(resumedRun.Tick, wholeRun.Tick);
+    EXPECT_EQ(RunDescription::SetupText(resumedRun.Setup),
+              RunDescription::SetupText(wholeRun.Setup));
 }
 
 INSTANTIATE_TEST_SUITE_P(

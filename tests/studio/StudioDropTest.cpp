@@ -4,6 +4,7 @@
 #include "StudioTestSupport.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,14 +71,19 @@ TEST_P(StudioDroppedState, OpensAtItsTickAndGrowsOnAsTheRunner) {
     window.findChild<QSpinBox*>("RunToBox")->setValue(state.GoesOn);
     QTest::mouseClick(window.findChild<QPushButton*>("RunToButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, state.GoesOn); }));
-    ASSERT_EQ(window.SavePicture(folder.filePath("studio.png")), "");
-    EXPECT_TRUE(FileBytes(folder.filePath("studio.png")) == whole);
+    // The pixels are the whole run's; the file says the run went on from the state, as the
+    // runner's picture of the same --resume does.
+    const QString studio = folder.filePath("studio.png");
+    ASSERT_EQ(window.SavePicture(studio), "");
+    EXPECT_EQ(QImage(studio), QImage(folder.filePath("whole.png")));
+    EXPECT_EQ(PictureRun(studio).ResumedAt, state.Saved);
     const std::optional<QString> command = window.Command();
     ASSERT_TRUE(command) << window.CommandRefusal();
     EXPECT_TRUE(command->contains("--resume")) << command->toStdString();
     QString errors;
     ASSERT_EQ(RunShell(*command, folder.path(), &errors), 0) << errors.toStdString();
-    EXPECT_TRUE(FileBytes(folder.filePath("frostbloom.png")) == whole) << command->toStdString();
+    EXPECT_TRUE(FileBytes(folder.filePath("frostbloom.png")) == FileBytes(studio))
+        << command->toStdString();
 
     // A Reset starts from the fields; Undo gives back the run from the state, at its step.
     QTest::mouseClick(window.findChild<QPushButton*>("ResetButton"), Qt::LeftButton);
@@ -85,7 +91,7 @@ TEST_P(StudioDroppedState, OpensAtItsTickAndGrowsOnAsTheRunner) {
     window.findChild<QAction*>("UndoAction")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return GrownTo(window, state.GoesOn) && window.Frame()->From; }));
     ASSERT_EQ(window.SavePicture(folder.filePath("undone.png")), "");
-    EXPECT_TRUE(FileBytes(folder.filePath("undone.png")) == whole);
+    EXPECT_TRUE(FileBytes(folder.filePath("undone.png")) == FileBytes(studio));
 }
 
 INSTANTIATE_TEST_SUITE_P(

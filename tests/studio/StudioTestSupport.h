@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PngFile.h"
+#include "RunDescription.h"
 #include "StudioWindow.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 // The model box's row of the model of that name.
@@ -77,4 +81,17 @@ inline bool Drop(TStudioWindow& window, const QString& path) {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     return drop.isAccepted();
+}
+
+// The run that a picture's description says; throws std::runtime_error where it has none or one
+// that does not read.
+inline RunDescription::TPicturedRun PictureRun(const QString& path) {
+    std::string text;
+    std::string error;
+    if (!ReadPngText(QFile::encodeName(path).toStdString(), RunDescriptionKeyword,
+                     RunDescription::MostBytes, text, error))
+        throw std::runtime_error(error);
+    if (text.empty())
+        throw std::runtime_error(path.toStdString() + " describes no run");
+    return RunDescription::Read(text);
 }
