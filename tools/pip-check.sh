@@ -68,9 +68,10 @@ installed=$(seconds)
         echo "pip-check: frostbloom is imported from $imported, not from the venv" >&2
         exit 1
     fi
+    # A hung test fails the check after 20 minutes instead of holding CI to its end.
     FROSTBLOOM_PEER="$work/src/bench/numpy_peer.py" FROSTBLOOM_README="$work/src/README.md" \
         MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1 \
-        src/tests/memory-cap.sh 4096 src/.venv/bin/python -m pytest -q -p no:cacheprovider src/tests/python
+        timeout --kill-after=10 1200 src/tests/memory-cap.sh 4096 src/.venv/bin/python -m pytest -q -p no:cacheprovider src/tests/python
 )
 say "tests ran in $(since "$installed") s"
 

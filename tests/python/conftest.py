@@ -60,6 +60,18 @@ def peer():
     return module
 
 
+@pytest.fixture(scope="session", autouse=True)
+def ctrl_c_raises_keyboard_interrupt():
+    """Python installs its KeyboardInterrupt handler only when SIGINT is not ignored at its start,
+    and a shell without job control starts its background jobs with SIGINT ignored: under such a
+    CI the tests' Ctrl-C would be lost, and their endless steps would never end. Python's own
+    handler is put in place for the session."""
+    previous = signal.getsignal(signal.SIGINT)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 def interrupt_soon(seconds):
     """Sends this process SIGINT, as Ctrl-C does, after the given seconds; returns the timer."""
     timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))

@@ -17,6 +17,7 @@ def run_child(script, timeout=120):
         import resource
         resource.setrlimit(resource.RLIMIT_DATA, ({LIMIT}, {LIMIT}))
         import os, signal, threading
+        signal.signal(signal.SIGINT, signal.default_int_handler)  # even if started ignoring it
         import numpy as np
         import frostbloom
         """)
