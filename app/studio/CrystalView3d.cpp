@@ -77,6 +77,16 @@ void TCrystalView3d::SetLook(TLook look) {
     update();
 }
 
+void TCrystalView3d::SetBoundsShown(bool on) {
+    bounds_ = on;
+    update();
+}
+
+void TCrystalView3d::SetMergedFaces(bool on) {
+    mesh_.SetMerging(on);
+    update();
+}
+
 void TCrystalView3d::SetCut(TCut cut) {
     cut_ = cut;
     cutDirty_ = true;

@@ -39,6 +39,10 @@ public:
     const TLiveMesh& Mesh() const { return mesh_; }
 
     void SetLook(TLook look);
+    // The crystal's bounds with their sizes, drawn or not.
+    void SetBoundsShown(bool on);
+    // Coplanar faces merged into few triangles (the default), or every cell's faces as they are.
+    void SetMergedFaces(bool on);
     void SetCut(TCut cut);
     void SetCutField(TCutField field);
     TLook Look() const { return look_; }
@@ -96,6 +100,7 @@ private:
     TLook look_ = TLook::Ice;
     TCut cut_ = TCut::None;
     TCutField cutField_ = TCutField::Vapour;
+    bool bounds_ = true;
     bool cutDirty_ = true;
     // The most of the cut's field, for the legend.
     double cutMost_ = 0;

@@ -216,7 +216,17 @@ void TCrystalView3d::Render(int width, int height) {
                               QVector2D(static_cast<float>(width), static_cast<float>(height)));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, thicknessTexture_);
+    // The surface is closed and wound counter-clockwise seen from outside: only the faces
+    // turned to the eye can be the nearest, and those behind would fight them for the pixels
+    // along the outline. The bounds' lines lie on the outermost faces: the surface is drawn a
+    // step of depth behind itself so that they show whole instead of flickering.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1, 1);
     drawMesh(*surface_);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_CLIP_DISTANCE0);
     if (cut) {
         cap_->bind();
@@ -228,7 +238,7 @@ void TCrystalView3d::Render(int width, int height) {
     // The crystal's bounds, whose sides the overlay labels in cells.
     const auto& low = mesh_.Low();
     const auto& high = mesh_.High();
-    if (low[0] <= high[0]) {
+    if (bounds_ && low[0] <= high[0]) {
         std::vector<float> edges;
         for (int axis = 0; axis < 3; ++axis)
             for (int corner = 0; corner < 4; ++corner) {

@@ -99,7 +99,7 @@ void TCrystalView3d::DrawOverlay(QPainter& painter, int width, int height) {
     painter.setFont(font);
     const auto& low = mesh_.Low();
     const auto& high = mesh_.High();
-    if (low[0] <= high[0]) {
+    if (bounds_ && low[0] <= high[0]) {
         const QMatrix4x4 viewProjection = Projection(width, height) * ViewMatrix();
         const auto onScreen = [&](float x, float y, float z) {
             const QVector3D p = viewProjection.map(QVector3D(x, y, z));

@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class TCrystalView3d;
 
 // The 3D view with its choices above it: the look (ice, faces), the cut (none, horizontal,
-// vertical) and the field the cut shows (vapour, boundary mass).
+// vertical), the field the cut shows (vapour, boundary mass) and whether the bounds are drawn.
 class TSolidPanel : public QWidget {
     Q_OBJECT
 
@@ -27,4 +28,5 @@ private:
     QComboBox* lookBox_ = nullptr;
     QComboBox* cutBox_ = nullptr;
     QComboBox* fieldBox_ = nullptr;
+    QCheckBox* boundsBox_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "StudioTestSupport.h"
 #include "StudioWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -86,6 +87,64 @@ TEST_F(Studio3dView, DrawsTheCrystalAndOrbitsWhenDragged) {
     Spin(300);
     const QImage turned = View().ViewImage();
     EXPECT_GT(DifferentPixels(grown, turned), grown.width() * grown.height() / 100);
+}
+
+// Pixels of a that no pixel of b at most one pixel away matches to a few levels: what one drawing
+// shows and the other does not, leaving aside pixels whose centre lies on an outline that both
+// draw, which either may give to the face or to what lies behind it.
+std::int64_t UnmatchedPixels(const QImage& a, const QImage& b, int tolerance) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    std::int64_t unmatched = 0;
+    for (int row = 1; row + 1 < x.height(); ++row)
+        for (int col = 1; col + 1 < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const QRgb q = y.pixel(col + dx, row + dy);
+                    matched = std::abs(qRed(p) - qRed(q)) <= tolerance &&
+                              std::abs(qGreen(p) - qGreen(q)) <= tolerance &&
+                              std::abs(qBlue(p) - qBlue(q)) <= tolerance;
+                }
+            unmatched += matched ? 0 : 1;
+        }
+    return unmatched;
+}
+
+// Merged faces draw what each cell's own faces draw, in either look and from any side: where a
+// merged face's edge passed another face's corner without sharing it, the rasteriser left
+// pixels of the ground between them.
+TEST_F(Studio3dView, MergedFacesDrawWhatEachCellsFacesDraw) {
+    for (const auto& [name, value] : {std::pair{"radius", "40"}, std::pair{"height", "16"}})
+        window_->Parameter(name)->SetText(QString::fromLatin1(value));
+    Grow(0);
+    Grow(400);
+    // The bounds' texts, laid over either drawing alike, would blend with pixels on an outline.
+    window_->findChild<QCheckBox*>("BoundsBox")->setChecked(false);
+    // Drawn at twice the view's size: more pixel centres for a crack to take.
+    const QSize size = View().size() * 2;
+    for (const int look : {0, 1}) {
+        window_->findChild<QComboBox*>("LookBox")->setCurrentIndex(look);
+        // Round the crystal, from above and below, at angles that meet no symmetry of it.
+        for (int turn = 0; turn < 10; ++turn) {
+            const float yaw = 37.0F * static_cast<float>(turn);
+            const float pitch = turn % 2 == 0 ? 25.0F + 4.0F * static_cast<float>(turn) : -35.0F;
+            View().FitCamera();
+            View().FitCrystal();
+            View().Orbit(yaw, pitch);
+            View().SetMergedFaces(true);
+            const QImage merged = View().ViewImage(size);
+            View().SetMergedFaces(false);
+            const QImage unmerged = View().ViewImage(size);
+            ASSERT_FALSE(merged.isNull());
+            ASSERT_EQ(merged.size(), unmerged.size());
+            const std::int64_t here =
+                UnmatchedPixels(merged, unmerged, 8) + UnmatchedPixels(unmerged, merged, 8);
+            EXPECT_EQ(here, 0) << "look " << look << ", turned " << yaw << ", " << pitch;
+        }
+    }
+    View().SetMergedFaces(true);
 }
 
 // Pixels in the vapour colours' last, palest yellow: the vapour at rho, far from the crystal, on
