@@ -94,3 +94,8 @@ TCrystalView3d* TSolidPanel::View() {
     column->addWidget(view_, 1);
     return view_;
 }
+
+void TSolidPanel::SetCutsOffered(bool on) {
+    cutBox_->setEnabled(on);
+    fieldBox_->setEnabled(on && cutBox_->currentIndex() != 0);
+}

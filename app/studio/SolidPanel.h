@@ -17,6 +17,8 @@ public:
     // OpenGL); nullptr, with a note in its place, where the display offers no OpenGL (Qt's
     // offscreen platform).
     TCrystalView3d* View();
+    // Whether the cut's choices apply to what the view shows (a plate has no inside fields).
+    void SetCutsOffered(bool on);
 
 signals:
     // The view shows a cut, or shows none any more: frames carry its fields, or need not.
