@@ -27,6 +27,36 @@ QVector3D Point(const std::array<float, 3>& p) {
     return {p[0], p[1], p[2]};
 }
 
+// A plate's half thickness over each cell with its slope along x and y (in cell pitches a pitch,
+// y up the picture) from the cells beside it, as three floats a cell: the shader reads one place
+// where it would read five. Off the crystal and beyond the lattice the plate has no thickness.
+std::vector<float> PlateTexels(const TSolidFrame& frame) {
+    const std::int32_t cols = frame.Cols, rows = frame.Rows;
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return x < 0 || y < 0 || x >= cols || y >= rows
+                   ? 0.0F
+                   : frame.HalfThickness[static_cast<std::size_t>(y) * cols + x];
+    };
+    const bool hex = frame.Lattice == TLatticeKind::Hex;
+    std::vector<float> texels(static_cast<std::size_t>(cols) * rows * 3);
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (std::int32_t x = 0; x < cols; ++x) {
+            float* t = &texels[(static_cast<std::size_t>(y) * cols + x) * 3];
+            t[0] = at(x, y);
+            t[1] = (at(x + 1, y) - at(x - 1, y)) / 2;
+            if (hex) {
+                // The two cells above and the two below, their rows sqrt(3) / 2 apart.
+                const std::int32_t left = x - 1 + (y & 1);
+                const float up = at(left, y - 1) + at(left + 1, y - 1);
+                const float down = at(left, y + 1) + at(left + 1, y + 1);
+                t[2] = (up - down) / 2 / std::sqrt(3.0F);
+            } else {
+                t[2] = (at(x, y - 1) - at(x, y + 1)) / 2;
+            }
+        }
+    return texels;
+}
+
 } // namespace
 
 bool TCrystalView3d::Cutting() const {
@@ -100,10 +130,11 @@ void TCrystalView3d::UploadPlate() {
     if (!plateDirty_)
         return;
     plateDirty_ = false;
+    const std::vector<float> texels = PlateTexels(*frame_);
     glBindTexture(GL_TEXTURE_2D, plateTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, frame_->Cols, frame_->Rows, 0, GL_RED, GL_FLOAT,
-                 frame_->HalfThickness.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, frame_->Cols, frame_->Rows, 0, GL_RGB, GL_FLOAT,
+                 texels.data());
     for (const GLenum parameter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
         glTexParameteri(GL_TEXTURE_2D, parameter, GL_LINEAR);
     for (const GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})

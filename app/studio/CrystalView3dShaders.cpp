@@ -34,8 +34,8 @@ in vec3 world;
 uniform vec3 eye;
 uniform int ice;
 uniform sampler2D thickness;
-// A plate about z = 0: its faces flat, its half thickness over each cell in halfThickness
-// (cells of the lattice), whose slope tilts the faces' normals. origin and scale take a point
+// A plate about z = 0: its faces flat, its half thickness over each cell and that thickness's
+// slope along x and y in halfThickness (cells of the lattice), which tilts the faces' normals. origin and scale take a point
 // to the lattice's corner units: corner = world / scale + origin.
 uniform int plate;
 uniform sampler2D halfThickness;
@@ -45,20 +45,20 @@ uniform int hex;
 uniform ivec2 cells;
 uniform vec2 viewport;
 out vec4 colour;
-// The plate's half thickness at a point of the plane, linear between the cells' centres.
-float HalfAt(vec2 p) {
+// The plate's half thickness and its slope along x and y at a point of the plane, linear between
+// the cells' centres.
+vec3 PlateAt(vec2 p) {
     vec2 c = p / scale.xy + origin.xy;
     vec2 size = vec2(cells);
     if (hex == 0)
-        return texture(halfThickness, vec2(c.x, -c.y) / size).r;
+        return texture(halfThickness, vec2(c.x, -c.y) / size).rgb;
     // Odd rows lie half a cell to the right: along each of the two rows about the point, then
     // between them.
     float row = -c.y / 3.0;
     float r0 = floor(row);
-    float a = texture(halfThickness,
-                      vec2((c.x - mod(r0, 2.0)) / 2.0 + 0.5, r0 + 0.5) / size).r;
-    float b = texture(halfThickness,
-                      vec2((c.x - mod(r0 + 1.0, 2.0)) / 2.0 + 0.5, r0 + 1.5) / size).r;
+    vec3 a = texture(halfThickness, vec2((c.x - mod(r0, 2.0)) / 2.0 + 0.5, r0 + 0.5) / size).rgb;
+    vec3 b =
+        texture(halfThickness, vec2((c.x - mod(r0 + 1.0, 2.0)) / 2.0 + 0.5, r0 + 1.5) / size).rgb;
     return mix(a, b, row - r0);
 }
 void main() {
@@ -67,15 +67,11 @@ void main() {
     vec3 v = normalize(world - eye);
     float plateHalf = 0.0;
     if (plate == 1) {
-        plateHalf = HalfAt(world.xy);
-        if (abs(n.z) > 0.5) {
-            // A face of the plate's top or bottom: the normal of the surface at +-plateHalf, from
-            // the slope across a cell.
-            const float d = 0.5;
-            float gx = HalfAt(world.xy + vec2(d, 0.0)) - HalfAt(world.xy - vec2(d, 0.0));
-            float gy = HalfAt(world.xy + vec2(0.0, d)) - HalfAt(world.xy - vec2(0.0, d));
-            n = normalize(vec3(-gx / (2.0 * d), -gy / (2.0 * d), world.z > 0.0 ? 1.0 : -1.0));
-        }
+        vec3 here = PlateAt(world.xy);
+        plateHalf = here.x;
+        // A face of the plate's top or bottom: the normal of the surface at +-plateHalf.
+        if (abs(n.z) > 0.5)
+            n = normalize(vec3(-here.y, -here.z, world.z > 0.0 ? 1.0 : -1.0));
     }
     if (dot(n, v) > 0.0)
         n = -n;
