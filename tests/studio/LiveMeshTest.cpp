@@ -164,10 +164,12 @@ void ExpectNoTJunction(const TLiveMesh& mesh) {
                 const int u = (axis + 1) % 3, v = (axis + 2) % 3;
                 if (a[u] != b[u] || a[v] != b[v])
                     continue;
-                const std::vector<long>& along = lines[axis].at({a[u], a[v]});
-                const auto first =
-                    std::upper_bound(along.begin(), along.end(), std::min(a[axis], b[axis]));
-                inside += first != along.end() && *first < std::max(a[axis], b[axis]) ? 1 : 0;
+                // The first corner on the edge's line past its lower end lies beyond its other.
+                const auto line = lines[axis].find({a[u], a[v]});
+                const auto first = std::upper_bound(line->second.begin(), line->second.end(),
+                                                    std::min(a[axis], b[axis]));
+                inside +=
+                    first != line->second.end() && *first < std::max(a[axis], b[axis]) ? 1 : 0;
             }
         }
     EXPECT_EQ(inside, 0U) << "triangle edges with another triangle's corner inside them";
