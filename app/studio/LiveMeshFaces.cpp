@@ -18,6 +18,13 @@ void AddCap(std::vector<TFace>& faces, TFlatCorners corners, std::int64_t z, boo
     AddFace(faces, c);
 }
 
+// Whether c lies on the line through a and b.
+bool Collinear(const TMeshCorner& a, const TMeshCorner& b, const TMeshCorner& c) {
+    const std::int64_t u[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+    const std::int64_t v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
+    return u[1] * v[2] == u[2] * v[1] && u[2] * v[0] == u[0] * v[2] && u[0] * v[1] == u[1] * v[0];
+}
+
 } // namespace
 
 void AddFace(std::vector<TFace>& faces, std::span<const TMeshCorner> corners) {
@@ -209,8 +216,7 @@ void TTriangulator::Triangulate(const std::vector<TFace>& faces, const TChunkBor
             corners.push_back(
                 {static_cast<double>(c.X), static_cast<double>(c.Y), static_cast<double>(c.Z)});
         };
-        // A fan from a corner whose two edges kept their ends alone; else from the middle, so
-        // that every piece of a split edge is a triangle's edge.
+        // A fan from a corner whose two edges kept their ends alone.
         std::size_t apex = face.Count;
         for (std::size_t k = 0; k < face.Count && apex == face.Count; ++k)
             if (split_[k] == 0 && split_[(k + face.Count - 1) % face.Count] == 0)
@@ -226,16 +232,32 @@ void TTriangulator::Triangulate(const std::vector<TFace>& faces, const TChunkBor
             }
             continue;
         }
-        std::array<double, 3> middle{};
-        for (std::size_t k = 0; k < face.Count; ++k) {
-            middle[0] += static_cast<double>(face.Corners[k].X) / static_cast<double>(face.Count);
-            middle[1] += static_cast<double>(face.Corners[k].Y) / static_cast<double>(face.Count);
-            middle[2] += static_cast<double>(face.Corners[k].Z) / static_cast<double>(face.Count);
+        // Else ears cut off one at a time, each at a corner off the line of its neighbours and
+        // leaving a face with an area: no triangle is flat, and each piece of a split edge is a
+        // triangle's edge.
+        ring_.assign(outline_.begin(), outline_.end());
+        while (ring_.size() > 3) {
+            const std::size_t m = ring_.size();
+            std::size_t ear = m;
+            for (std::size_t k = 0; k < m && ear == m; ++k) {
+                const TMeshCorner& a = ring_[(k + m - 1) % m];
+                const TMeshCorner& c = ring_[(k + 1) % m];
+                if (Collinear(a, ring_[k], c))
+                    continue;
+                for (std::size_t j = 0; j < m && ear == m; ++j)
+                    if (j != k && !Collinear(a, c, ring_[j]))
+                        ear = k;
+            }
+            if (ear == m)
+                break;
+            corner(ring_[(ear + m - 1) % m]);
+            corner(ring_[ear]);
+            corner(ring_[(ear + 1) % m]);
+            ring_.erase(ring_.begin() + static_cast<std::ptrdiff_t>(ear));
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            corners.push_back(middle);
-            corner(outline_[i]);
-            corner(outline_[(i + 1) % n]);
+        if (ring_.size() == 3 && !Collinear(ring_[0], ring_[1], ring_[2])) {
+            for (const TMeshCorner& c : ring_)
+                corner(c);
         }
     }
 }

@@ -44,10 +44,10 @@ struct TChunkBorder {
 TChunkBorder BorderOf(TLatticeKind lattice, std::array<std::int32_t, 3> low,
                       std::array<std::int32_t, 3> high, std::array<std::int32_t, 3> size);
 
-// Cuts faces into triangles, three corners each (in corner units, as doubles: a fan's middle lies
-// between corners). Where a merged face's edge passes a corner of another face (of the same
-// chunk, or one that another chunk's may have there), the edge is split at it, so that the
-// triangles on both sides share their corners and a rasteriser leaves no pixel between them.
+// Cuts faces into triangles, three corners each (in corner units). Where a merged face's edge
+// passes a corner of another face (of the same chunk, or one that another chunk's may have there),
+// the edge is split at it, so that the triangles on both sides share their corners and a rasteriser
+// leaves no pixel between them.
 class TTriangulator {
 public:
     void Triangulate(const std::vector<TFace>& faces, const TChunkBorder& border,
@@ -58,7 +58,7 @@ private:
 
     std::array<std::int64_t, 3> low_{}, size_{};
     std::vector<std::uint8_t> marks_;
-    std::vector<TMeshCorner> outline_;
+    std::vector<TMeshCorner> outline_, ring_;
     std::vector<std::uint8_t> split_;
 };
 
