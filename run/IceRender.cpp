@@ -75,6 +75,16 @@ TIceBody TIceBody::Of(const TCrystal& crystal) {
             }
         return body;
     }
+    const std::vector<float> half = PlateHalfThickness(crystal, cells);
+    for (std::size_t i = 0; i < plane; ++i)
+        if (cells[i] != 0)
+            body.Spans[i].push_back({-half[i], half[i]});
+    return body;
+}
+
+std::vector<float> PlateHalfThickness(const TCrystal& crystal,
+                                      std::span<const std::uint8_t> cells) {
+    const std::size_t plane = static_cast<std::size_t>(crystal.Cols()) * crystal.Rows();
     // The crystal mass where the model has one; else the cell's own value (the vapour a frozen
     // cell went on taking, Reiter's ice level), which grows with the cell's age as well.
     std::vector<double> mass;
@@ -93,6 +103,7 @@ TIceBody TIceBody::Of(const TCrystal& crystal) {
             low = std::min(low, mass[i]);
             high = std::max(high, mass[i]);
         }
+    std::vector<float> half(plane, 0);
     for (std::size_t i = 0; i < plane; ++i) {
         if (cells[i] == 0)
             continue;
@@ -100,10 +111,9 @@ TIceBody TIceBody::Of(const TCrystal& crystal) {
         double share = 1;
         if (!mass.empty() && high > low)
             share = 0.3 + 0.7 * (mass[i] - low) / (high - low);
-        const auto half = static_cast<float>(share * PlateThickness / 2);
-        body.Spans[i].push_back({-half, half});
+        half[i] = static_cast<float>(share * TIceBody::PlateThickness / 2);
     }
-    return body;
+    return half;
 }
 
 TRenderFraming LatticeFraming(const TIceBody& body, std::int32_t layers) {

@@ -42,6 +42,12 @@ struct TIceBody {
     static TIceBody Of(const TCrystal& crystal);
 };
 
+// A flat crystal's plate over each of its cells (cells: WriteCrystalCells's, 1 for a cell of the
+// crystal): half its thickness in cell pitches, Cols() x Rows() in sweep order, 0 off the
+// crystal. It follows the crystal mass (the cell's own value where the model has none), from
+// 0.3 of PlateThickness at the least mass of the crystal to all of it at the most.
+std::vector<float> PlateHalfThickness(const TCrystal& crystal, std::span<const std::uint8_t> cells);
+
 // Where the camera stands, and where the light comes from.
 enum class TRenderCamera { Top, Oblique, Side };
 enum class TRenderLight { Backlit, Top, Oblique, Side };

@@ -53,6 +53,7 @@ TCrystalView3d::~TCrystalView3d() {
     glDeleteTextures(1, &cutTexture_);
     glDeleteTextures(1, &paletteTexture_);
     glDeleteTextures(1, &overlayTexture_);
+    glDeleteTextures(1, &plateTexture_);
     glDeleteTextures(1, &thicknessTexture_);
     glDeleteFramebuffers(1, &thicknessFbo_);
     surface_.reset(), thickness_.reset(), cap_.reset(), lines_.reset(), ground_.reset();
@@ -63,17 +64,28 @@ TCrystalView3d::~TCrystalView3d() {
 void TCrystalView3d::SetFrame(std::shared_ptr<const TSolidFrame> frame, bool restart) {
     frame_ = std::move(frame);
     if (frame_)
-        mesh_.Update(frame_->Cells(), restart);
+        mesh_.Update(frame_->Cells(), restart, frame_->LayerHeight);
     if (restart || !fitted_) {
         FitCamera();
         fitted_ = frame_ != nullptr;
     }
     cutDirty_ = true;
+    plateDirty_ = true;
     update();
 }
 
 void TCrystalView3d::SetLook(TLook look) {
     look_ = look;
+    update();
+}
+
+void TCrystalView3d::SetBoundsShown(bool on) {
+    bounds_ = on;
+    update();
+}
+
+void TCrystalView3d::SetMergedFaces(bool on) {
+    mesh_.SetMerging(on);
     update();
 }
 
@@ -119,7 +131,7 @@ float TCrystalView3d::FitDistance() const {
     // bottom): the crystal at its largest fills the view.
     const float radius =
         std::max({0.3F * static_cast<float>(frame_->Cols), 0.26F * static_cast<float>(frame_->Rows),
-                  0.36F * static_cast<float>(frame_->Layers), 2.0F});
+                  0.36F * static_cast<float>(frame_->Layers * frame_->LayerHeight), 2.0F});
     return 1.1F * radius / std::sin(qDegreesToRadians(FieldOfView) / 2);
 }
 
@@ -195,6 +207,7 @@ void TCrystalView3d::initializeGL() {
         glTexParameteri(GL_TEXTURE_2D, parameter, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glGenTextures(1, &cutTexture_);
+    glGenTextures(1, &plateTexture_);
     glGenTextures(1, &thicknessTexture_);
     glGenFramebuffers(1, &thicknessFbo_);
     ready_ = true;

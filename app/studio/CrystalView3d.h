@@ -16,12 +16,13 @@
 class QOpenGLShaderProgram;
 class QPainter;
 
-// A crystal of layers in OpenGL (3.3 core): orbited with the left button or the arrow keys, panned
-// with the right or middle button or Shift and the arrows, zoomed with the wheel or + and -, Home
-// to fit the crystal. It draws the surface of the frames it is given, re-meshing only what changed,
-// as ice (Fresnel reflection, refraction of the ground behind it, darkening with the thickness
-// crossed) or as plain shaded faces; a cut through the middle shows a field inside as colours with
-// their legend; the crystal's bounds carry its size in cells. It only paints.
+// A crystal of layers, or a flat crystal's plate, in OpenGL (3.3 core): orbited with the left
+// button or the arrow keys, panned with the right or middle button or Shift and the arrows, zoomed
+// with the wheel or + and -, Home to fit the crystal. It draws the surface of the frames it is
+// given, re-meshing only what changed, as ice (Fresnel reflection, refraction of the ground behind
+// it, darkening with the thickness crossed) or as plain shaded faces; a cut through the middle
+// shows a field inside as colours with their legend; the crystal's bounds carry its size in cells.
+// It only paints.
 class TCrystalView3d : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 
@@ -39,6 +40,10 @@ public:
     const TLiveMesh& Mesh() const { return mesh_; }
 
     void SetLook(TLook look);
+    // The crystal's bounds with their sizes, drawn or not.
+    void SetBoundsShown(bool on);
+    // Coplanar faces merged into few triangles (the default), or every cell's faces as they are.
+    void SetMergedFaces(bool on);
     void SetCut(TCut cut);
     void SetCutField(TCutField field);
     TLook Look() const { return look_; }
@@ -84,9 +89,15 @@ private:
     void Upload();
     void UploadCut();
     void DrawCap(QOpenGLShaderProgram& program, bool mask);
+    // The uniforms that take a point of the mesh to the lattice's corner units, and the lattice.
+    void SetCornerUniforms(QOpenGLShaderProgram& program);
+    // A plate's thickness over its cells, into plateTexture_ when a frame brought a new one.
+    void UploadPlate();
     QMatrix4x4 ViewMatrix() const;
     QMatrix4x4 Projection(int width, int height) const;
     QVector3D Eye() const;
+    // Whether a cut takes away part of the crystal shown.
+    bool Cutting() const;
     // The plane kept of the crystal, as (a, b, c, d) with a x + b y + c z + d >= 0; none: all.
     QVector4D ClipPlane() const;
     float FitDistance() const;
@@ -96,6 +107,7 @@ private:
     TLook look_ = TLook::Ice;
     TCut cut_ = TCut::None;
     TCutField cutField_ = TCutField::Vapour;
+    bool bounds_ = true;
     bool cutDirty_ = true;
     // The most of the cut's field, for the legend.
     double cutMost_ = 0;
@@ -113,7 +125,8 @@ private:
     };
     std::vector<TChunkBuffer> buffers_;
     unsigned emptyVao_ = 0, linesVao_ = 0, linesVbo_ = 0;
-    unsigned cutTexture_ = 0, paletteTexture_ = 0, overlayTexture_ = 0;
+    unsigned cutTexture_ = 0, paletteTexture_ = 0, overlayTexture_ = 0, plateTexture_ = 0;
+    bool plateDirty_ = true;
     // The thickness crossed, per pixel, for the ice.
     unsigned thicknessFbo_ = 0, thicknessTexture_ = 0;
     QSize thicknessSize_;

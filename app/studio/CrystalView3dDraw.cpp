@@ -27,10 +27,45 @@ QVector3D Point(const std::array<float, 3>& p) {
     return {p[0], p[1], p[2]};
 }
 
+// A plate's half thickness over each cell with its slope along x and y (in cell pitches a pitch,
+// y up the picture) from the cells beside it, as three floats a cell: the shader reads one place
+// where it would read five. Off the crystal and beyond the lattice the plate has no thickness.
+std::vector<float> PlateTexels(const TSolidFrame& frame) {
+    const std::int32_t cols = frame.Cols, rows = frame.Rows;
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return x < 0 || y < 0 || x >= cols || y >= rows
+                   ? 0.0F
+                   : frame.HalfThickness[static_cast<std::size_t>(y) * cols + x];
+    };
+    const bool hex = frame.Lattice == TLatticeKind::Hex;
+    std::vector<float> texels(static_cast<std::size_t>(cols) * rows * 3);
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (std::int32_t x = 0; x < cols; ++x) {
+            float* t = &texels[(static_cast<std::size_t>(y) * cols + x) * 3];
+            t[0] = at(x, y);
+            t[1] = (at(x + 1, y) - at(x - 1, y)) / 2;
+            if (hex) {
+                // The two cells above and the two below, their rows sqrt(3) / 2 apart.
+                const std::int32_t left = x - 1 + (y & 1);
+                const float up = at(left, y - 1) + at(left + 1, y - 1);
+                const float down = at(left, y + 1) + at(left + 1, y + 1);
+                t[2] = (up - down) / 2 / std::sqrt(3.0F);
+            } else {
+                t[2] = (at(x, y - 1) - at(x, y + 1)) / 2;
+            }
+        }
+    return texels;
+}
+
 } // namespace
 
+bool TCrystalView3d::Cutting() const {
+    // A plate has no inside fields to show: it is drawn whole.
+    return frame_ && !frame_->Plate && cut_ != TCut::None;
+}
+
 QVector4D TCrystalView3d::ClipPlane() const {
-    if (!frame_ || cut_ == TCut::None)
+    if (!Cutting())
         return {0, 0, 0, 1};
     const bool hex = frame_->Lattice == TLatticeKind::Hex;
     if (cut_ == TCut::Horizontal) {
@@ -47,7 +82,7 @@ QVector4D TCrystalView3d::ClipPlane() const {
 void TCrystalView3d::UploadCut() {
     cutDirty_ = false;
     cutMost_ = 0;
-    if (!frame_ || cut_ == TCut::None || !frame_->HasCuts())
+    if (!Cutting() || !frame_->HasCuts())
         return;
     const bool vertical = cut_ == TCut::Vertical;
     const std::vector<double>& values =
@@ -75,6 +110,37 @@ void TCrystalView3d::UploadCut() {
         glTexParameteri(GL_TEXTURE_2D, parameter, GL_NEAREST);
 }
 
+void TCrystalView3d::SetCornerUniforms(QOpenGLShaderProgram& program) {
+    const std::array<float, 3> origin = mesh_.MeshPoint(0, 0, 0);
+    const std::array<double, 3> unit = {mesh_.MeshPoint(1, 0, 0)[0] - origin[0],
+                                        mesh_.MeshPoint(0, 1, 0)[1] - origin[1],
+                                        mesh_.MeshPoint(0, 0, 1)[2] - origin[2]};
+    program.setUniformValue("scale",
+                            QVector3D(static_cast<float>(unit[0]), static_cast<float>(unit[1]),
+                                      static_cast<float>(unit[2])));
+    // corner = world / scale + origin: the corner units of the mesh's middle.
+    program.setUniformValue("origin", QVector3D(static_cast<float>(-origin[0] / unit[0]),
+                                                static_cast<float>(-origin[1] / unit[1]),
+                                                static_cast<float>(-origin[2] / unit[2])));
+    program.setUniformValue("hex", frame_->Lattice == TLatticeKind::Hex ? 1 : 0);
+    glUniform2i(program.uniformLocation("cells"), frame_->Cols, frame_->Rows);
+}
+
+void TCrystalView3d::UploadPlate() {
+    if (!plateDirty_)
+        return;
+    plateDirty_ = false;
+    const std::vector<float> texels = PlateTexels(*frame_);
+    glBindTexture(GL_TEXTURE_2D, plateTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, frame_->Cols, frame_->Rows, 0, GL_RGB, GL_FLOAT,
+                 texels.data());
+    for (const GLenum parameter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+        glTexParameteri(GL_TEXTURE_2D, parameter, GL_LINEAR);
+    for (const GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        glTexParameteri(GL_TEXTURE_2D, parameter, GL_CLAMP_TO_EDGE);
+}
+
 void TCrystalView3d::DrawCap(QOpenGLShaderProgram& program, bool mask) {
     const bool hex = frame_->Lattice == TLatticeKind::Hex;
     const bool vertical = cut_ == TCut::Vertical;
@@ -93,21 +159,10 @@ void TCrystalView3d::DrawCap(QOpenGLShaderProgram& program, bool mask) {
         cut.SideA = Point(mesh_.MeshPoint(right, bottom, z)) - cut.Corner;
         cut.SideB = Point(mesh_.MeshPoint(left, top, z)) - cut.Corner;
     }
-    const std::array<float, 3> origin = mesh_.MeshPoint(0, 0, 0);
-    const std::array<double, 3> unit = {mesh_.MeshPoint(1, 0, 0)[0] - origin[0],
-                                        mesh_.MeshPoint(0, 1, 0)[1] - origin[1],
-                                        mesh_.MeshPoint(0, 0, 1)[2] - origin[2]};
     program.setUniformValue("corner", cut.Corner);
     program.setUniformValue("sideA", cut.SideA);
     program.setUniformValue("sideB", cut.SideB);
-    program.setUniformValue("scale",
-                            QVector3D(static_cast<float>(unit[0]), static_cast<float>(unit[1]),
-                                      static_cast<float>(unit[2])));
-    // corner = world / scale + origin: the corner units of the mesh's middle.
-    program.setUniformValue("origin", QVector3D(static_cast<float>(-origin[0] / unit[0]),
-                                                static_cast<float>(-origin[1] / unit[1]),
-                                                static_cast<float>(-origin[2] / unit[2])));
-    program.setUniformValue("hex", hex ? 1 : 0);
+    SetCornerUniforms(program);
     program.setUniformValue("vertical", vertical ? 1 : 0);
     program.setUniformValue("middleRow", frame_->MiddleRow);
     glUniform2i(program.uniformLocation("cells"), frame_->Cols,
@@ -133,7 +188,7 @@ void TCrystalView3d::Render(int width, int height) {
     const QMatrix4x4 viewProjection = Projection(width, height) * view;
     const QVector3D eye = Eye();
     const QVector4D clip = ClipPlane();
-    const bool cut = frame_ && cut_ != TCut::None && frame_->HasCuts();
+    const bool cut = Cutting() && frame_->HasCuts();
     const auto drawMesh = [&](QOpenGLShaderProgram& program) {
         program.bind();
         program.setUniformValue("viewProjection", viewProjection);
@@ -147,11 +202,15 @@ void TCrystalView3d::Render(int width, int height) {
     };
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
-    if (frame_ && cut_ != TCut::None)
+    if (Cutting())
         glEnable(GL_CLIP_DISTANCE0);
 
     const bool ice = look_ == TLook::Ice;
-    if (ice) {
+    // A plate is as thick above its middle as below, and thin beside its width: the thickness a
+    // ray crosses follows from the height of the face it enters by, and a software renderer is
+    // spared a pass over every triangle.
+    const bool plate = frame_ && frame_->Plate;
+    if (ice && !plate) {
         // The thickness the ray crosses: the distances of the faces where it leaves, less those
         // where it enters, summed in a float target.
         // At half the pixels a side: the thickness changes slowly across the crystal, and the
@@ -210,13 +269,32 @@ void TCrystalView3d::Render(int width, int height) {
 
     surface_->bind();
     surface_->setUniformValue("ice", ice ? 1 : 0);
+    surface_->setUniformValue("plate", plate ? 1 : 0);
+    if (plate) {
+        UploadPlate();
+        SetCornerUniforms(*surface_);
+        surface_->setUniformValue("halfThickness", 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, plateTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
     surface_->setUniformValue("lightDirection", LightDirection);
     surface_->setUniformValue("thickness", 0);
     surface_->setUniformValue("viewport",
                               QVector2D(static_cast<float>(width), static_cast<float>(height)));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, thicknessTexture_);
+    // The surface is closed and wound counter-clockwise seen from outside: only the faces
+    // turned to the eye can be the nearest, and those behind would fight them for the pixels
+    // along the outline. The bounds' lines lie on the outermost faces: the surface is drawn a
+    // step of depth behind itself so that they show whole instead of flickering.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1, 1);
     drawMesh(*surface_);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_CLIP_DISTANCE0);
     if (cut) {
         cap_->bind();
@@ -228,7 +306,7 @@ void TCrystalView3d::Render(int width, int height) {
     // The crystal's bounds, whose sides the overlay labels in cells.
     const auto& low = mesh_.Low();
     const auto& high = mesh_.High();
-    if (low[0] <= high[0]) {
+    if (bounds_ && low[0] <= high[0]) {
         std::vector<float> edges;
         for (int axis = 0; axis < 3; ++axis)
             for (int corner = 0; corner < 4; ++corner) {

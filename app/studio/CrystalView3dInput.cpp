@@ -99,7 +99,7 @@ void TCrystalView3d::DrawOverlay(QPainter& painter, int width, int height) {
     painter.setFont(font);
     const auto& low = mesh_.Low();
     const auto& high = mesh_.High();
-    if (low[0] <= high[0]) {
+    if (bounds_ && low[0] <= high[0]) {
         const QMatrix4x4 viewProjection = Projection(width, height) * ViewMatrix();
         const auto onScreen = [&](float x, float y, float z) {
             const QVector3D p = viewProjection.map(QVector3D(x, y, z));
@@ -117,10 +117,15 @@ void TCrystalView3d::DrawOverlay(QPainter& painter, int width, int height) {
               QStringLiteral("%1 cells").arg(locale.toString(std::lround(high[0] - low[0]))));
         label(onScreen(high[0], (low[1] + high[1]) / 2, low[2]),
               QStringLiteral("%1 cells").arg(locale.toString(std::lround(high[1] - low[1]))));
-        label(onScreen(low[0], low[1], (low[2] + high[2]) / 2),
-              QStringLiteral("%1 layers").arg(locale.toString(std::lround(high[2] - low[2]))));
+        const QPointF side = onScreen(low[0], low[1], (low[2] + high[2]) / 2);
+        if (frame_ && frame_->Plate)
+            label(side, QStringLiteral("%1 cells thick")
+                            .arg(locale.toString(static_cast<double>(high[2] - low[2]), 'f', 2)));
+        else
+            label(side,
+                  QStringLiteral("%1 layers").arg(locale.toString(std::lround(high[2] - low[2]))));
     }
-    if (!frame_ || cut_ == TCut::None || !frame_->HasCuts())
+    if (!Cutting() || !frame_->HasCuts())
         return;
     // The legend: the field's colours from 0 to its most on the cut, and the crystal's.
     const QString field = cutField_ == TCutField::Boundary ? QStringLiteral("boundary mass b")

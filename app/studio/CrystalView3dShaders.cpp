@@ -34,12 +34,45 @@ in vec3 world;
 uniform vec3 eye;
 uniform int ice;
 uniform sampler2D thickness;
+// A plate about z = 0: its faces flat, its half thickness over each cell and that thickness's
+// slope along x and y in halfThickness (cells of the lattice), which tilts the faces' normals. origin and scale take a point
+// to the lattice's corner units: corner = world / scale + origin.
+uniform int plate;
+uniform sampler2D halfThickness;
+uniform vec3 origin;
+uniform vec3 scale;
+uniform int hex;
+uniform ivec2 cells;
 uniform vec2 viewport;
 out vec4 colour;
+// The plate's half thickness and its slope along x and y at a point of the plane, linear between
+// the cells' centres.
+vec3 PlateAt(vec2 p) {
+    vec2 c = p / scale.xy + origin.xy;
+    vec2 size = vec2(cells);
+    if (hex == 0)
+        return texture(halfThickness, vec2(c.x, -c.y) / size).rgb;
+    // Odd rows lie half a cell to the right: along each of the two rows about the point, then
+    // between them.
+    float row = -c.y / 3.0;
+    float r0 = floor(row);
+    vec3 a = texture(halfThickness, vec2((c.x - mod(r0, 2.0)) / 2.0 + 0.5, r0 + 0.5) / size).rgb;
+    vec3 b =
+        texture(halfThickness, vec2((c.x - mod(r0 + 1.0, 2.0)) / 2.0 + 0.5, r0 + 1.5) / size).rgb;
+    return mix(a, b, row - r0);
+}
 void main() {
     // Each face is flat: its normal from the change of position across the pixel.
     vec3 n = normalize(cross(dFdx(world), dFdy(world)));
     vec3 v = normalize(world - eye);
+    float plateHalf = 0.0;
+    if (plate == 1) {
+        vec3 here = PlateAt(world.xy);
+        plateHalf = here.x;
+        // A face of the plate's top or bottom: the normal of the surface at +-plateHalf.
+        if (abs(n.z) > 0.5)
+            n = normalize(vec3(-here.y, -here.z, world.z > 0.0 ? 1.0 : -1.0));
+    }
     if (dot(n, v) > 0.0)
         n = -n;
     float facing = clamp(-dot(v, n), 0.0, 1.0);
@@ -53,7 +86,9 @@ void main() {
     float fresnel = f0 + (1.0 - f0) * pow(1.0 - facing, 5.0);
     vec3 reflected = Environment(reflect(v, n));
     vec3 refracted = Environment(refract(v, n, 1.0 / 1.31));
-    float crossed = max(texture(thickness, gl_FragCoord.xy / viewport).r, 0.0);
+    // Through a plate, twice its half thickness there, longer the more the ray slants.
+    float crossed = plate == 1 ? 2.0 * plateHalf / max(abs(v.z), 0.05)
+                               : max(texture(thickness, gl_FragCoord.xy / viewport).r, 0.0);
     // Thick ice darkens, and blue least.
     vec3 through = refracted * exp(-crossed * vec3(0.060, 0.030, 0.014)) * vec3(0.80, 0.92, 1.0);
     float sparkle = pow(max(dot(reflect(v, n), lightDirection), 0.0), 40.0);

@@ -112,6 +112,15 @@ void TGrowthEngine::SetCuts(bool on) {
     wake_.notify_all();
 }
 
+void TGrowthEngine::SetPlate(bool on) {
+    {
+        const std::lock_guard lock(mutex_);
+        plate_ = on;
+        pendingFrame_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool TGrowthEngine::Playing() const {
     const std::lock_guard lock(mutex_);
     return playing_;
@@ -329,6 +338,7 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
     frame.From = from_;
     frame.RingsFromReset = ringsFromReset_;
     const bool cuts = cuts_;
+    const bool plate = plate_;
     lock.unlock();
     {
         const std::lock_guard supplyLock(supplyMutex_);
@@ -349,6 +359,8 @@ void TGrowthEngine::Publish(std::unique_lock<std::mutex>& lock, bool forced) {
             crystal_->Paint(cells, buffer.bits(), buffer.bytesPerLine());
         frame.Cells = buffer;
         frame.Lattice = crystal_->Lattice();
+        if (plate)
+            frame.Plate = PlateFrameOf(*crystal_);
     }
     const auto painted = std::chrono::steady_clock::now();
     lock.lock();

@@ -50,6 +50,8 @@ struct TStudioFrame {
     std::shared_ptr<const TLoadedState> From;
     // A crystal of layers has no flat picture (Cells is null): its cells, for a view in 3D.
     std::shared_ptr<const TSolidFrame> Solid;
+    // A flat crystal as a plate of ice, for the 3D view, when it was asked for (SetPlate).
+    std::shared_ptr<const TSolidFrame> Plate;
 };
 
 // The frame's picture as the runner writes it: each level of Cells a block of BlocksOf pixels;
@@ -102,6 +104,9 @@ public:
     // Whether frames of a crystal of layers carry the fields of its cuts (TSolidFrame), from the
     // next frame on.
     void SetCuts(bool on);
+    // Whether frames of a flat crystal carry it as a plate for the 3D view, from the next frame
+    // on.
+    void SetPlate(bool on);
 
     // The newest frame not taken yet.
     std::optional<TStudioFrame> TakeFrame();
@@ -133,6 +138,7 @@ private:
     double speed_ = 0;
     std::optional<bool> pendingRings_;
     bool cuts_ = false;
+    bool plate_ = false;
     // A frame owed to the window although no tick came: a pause, so that it shows the step the
     // run stopped at and says it is paused.
     bool pendingFrame_ = false;

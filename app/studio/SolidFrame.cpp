@@ -1,6 +1,7 @@
 #include "SolidFrame.h"
 
 #include "Crystal.h"
+#include "IceRender.h"
 
 #include <algorithm>
 
@@ -48,5 +49,20 @@ std::shared_ptr<const TSolidFrame> SolidFrameOf(const TCrystal& crystal, bool cu
         frame->LayerBoundary.clear(), frame->LayerVapour.clear();
         frame->RowBoundary.clear(), frame->RowVapour.clear();
     }
+    return frame;
+}
+
+std::shared_ptr<const TSolidFrame> PlateFrameOf(const TCrystal& crystal) {
+    auto frame = std::make_shared<TSolidFrame>();
+    frame->Lattice = crystal.Lattice();
+    frame->Cols = crystal.Cols();
+    frame->Rows = crystal.Rows();
+    frame->Layers = 1;
+    frame->Plate = true;
+    frame->LayerHeight = TIceBody::PlateThickness;
+    frame->Attached.resize(static_cast<std::size_t>(frame->Cols) * frame->Rows);
+    crystal.WriteCrystalCells(frame->Attached.data());
+    frame->HalfThickness = PlateHalfThickness(crystal, frame->Attached);
+    frame->MiddleRow = MiddleRowOf(*frame);
     return frame;
 }

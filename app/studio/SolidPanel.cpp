@@ -2,6 +2,7 @@
 
 #include "CrystalView3d.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,11 @@ TSolidPanel::TSolidPanel(QWidget* parent) : QWidget(parent) {
                               "(vertical), showing a field inside"));
     fieldBox_ = addBox(QStringLiteral("Fiel&d"), {"vapour d", "boundary mass b"},
                        QStringLiteral("CutFieldBox"), QStringLiteral("The field the cut shows"));
+    boundsBox_ = new QCheckBox(QStringLiteral("&Bounds"));
+    boundsBox_->setObjectName(QStringLiteral("BoundsBox"));
+    boundsBox_->setChecked(true);
+    boundsBox_->setToolTip(QStringLiteral("The crystal's bounds with their sizes in cells"));
+    choices->addWidget(boundsBox_);
     choices->addStretch(1);
     auto* keys = new QLabel(QStringLiteral("drag: orbit, right drag: pan, wheel: zoom, Home: fit"));
     keys->setObjectName(QStringLiteral("ViewKeysLabel"));
@@ -50,6 +56,10 @@ TSolidPanel::TSolidPanel(QWidget* parent) : QWidget(parent) {
             view->SetCut(static_cast<TCrystalView3d::TCut>(index));
         fieldBox_->setEnabled(index != 0);
         emit CutsWanted(index != 0);
+    });
+    connect(boundsBox_, &QCheckBox::toggled, this, [this](bool on) {
+        if (TCrystalView3d* view = View())
+            view->SetBoundsShown(on);
     });
     connect(fieldBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (TCrystalView3d* view = View())
@@ -80,6 +90,12 @@ TCrystalView3d* TSolidPanel::View() {
     view_->SetLook(lookBox_->currentIndex() == 1 ? TCrystalView3d::TLook::Faces
                                                  : TCrystalView3d::TLook::Ice);
     view_->SetCut(static_cast<TCrystalView3d::TCut>(cutBox_->currentIndex()));
+    view_->SetBoundsShown(boundsBox_->isChecked());
     column->addWidget(view_, 1);
     return view_;
+}
+
+void TSolidPanel::SetCutsOffered(bool on) {
+    cutBox_->setEnabled(on);
+    fieldBox_->setEnabled(on && cutBox_->currentIndex() != 0);
 }

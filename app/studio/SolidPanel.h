@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class TCrystalView3d;
 
 // The 3D view with its choices above it: the look (ice, faces), the cut (none, horizontal,
-// vertical) and the field the cut shows (vapour, boundary mass).
+// vertical), the field the cut shows (vapour, boundary mass) and whether the bounds are drawn.
 class TSolidPanel : public QWidget {
     Q_OBJECT
 
@@ -16,6 +17,8 @@ public:
     // OpenGL); nullptr, with a note in its place, where the display offers no OpenGL (Qt's
     // offscreen platform).
     TCrystalView3d* View();
+    // Whether the cut's choices apply to what the view shows (a plate has no inside fields).
+    void SetCutsOffered(bool on);
 
 signals:
     // The view shows a cut, or shows none any more: frames carry its fields, or need not.
@@ -27,4 +30,5 @@ private:
     QComboBox* lookBox_ = nullptr;
     QComboBox* cutBox_ = nullptr;
     QComboBox* fieldBox_ = nullptr;
+    QCheckBox* boundsBox_ = nullptr;
 };

@@ -91,7 +91,8 @@ void TStudioWindow::ShowShortcuts() {
     rows.push_back({QStringLiteral("Wheel"), QStringLiteral("Zoom around the pointer")});
     rows.push_back({QStringLiteral("Drag"), QStringLiteral("Move the picture")});
     rows.push_back({QStringLiteral("3D view: drag, right drag, wheel"),
-                    QStringLiteral("Orbit, pan, zoom (a crystal of layers)")});
+                    QStringLiteral("Orbit, pan, zoom (a crystal of layers, or a flat one with View "
+                                   "> Flat crystal in 3D)")});
     rows.push_back({QStringLiteral("3D view: arrows, Shift + arrows, + and -, Home"),
                     QStringLiteral("Orbit, pan, zoom, fit the crystal (while the view has the "
                                    "focus)")});

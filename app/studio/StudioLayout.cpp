@@ -291,6 +291,7 @@ void TStudioWindow::BuildMenus() {
         [this] { picture_->Fit(); }, QStringLiteral("FitAction"));
     add(view, QStringLiteral("F&ull screen"), {QKeySequence(Qt::Key_F11)},
         &TStudioWindow::ToggleFullScreen, QStringLiteral("FullScreenAction"));
+    AddSolidViewActions(view);
     view->addSeparator();
     logChartAction_ = add(
         view, QStringLiteral("&Logarithmic chart"), {QKeySequence(Qt::Key_L)},

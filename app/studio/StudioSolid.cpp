@@ -40,15 +40,40 @@ TCrystalView3d* TStudioWindow::View3d() const {
 }
 
 void TStudioWindow::ShowSolid() {
-    if (!frame_->Solid) {
+    if (!frame_)
+        return;
+    // A crystal of layers has no other view; a flat one is a plate when that was chosen, from
+    // the first frame that carries it.
+    plateAction_->setEnabled(!frame_->Solid);
+    const std::shared_ptr<const TSolidFrame>& shown = frame_->Solid ? frame_->Solid : frame_->Plate;
+    if (!shown || (!frame_->Solid && !plateAction_->isChecked())) {
         pictureStack_->setCurrentIndex(0);
         return;
     }
     pictureStack_->setCurrentWidget(solid_);
-    const bool restart = frame_->Run != solidRun_;
+    solid_->SetCutsOffered(!shown->Plate);
+    const bool restart = frame_->Run != solidRun_ || shown->Plate != solidPlate_;
     solidRun_ = frame_->Run;
+    solidPlate_ = shown->Plate;
     if (TCrystalView3d* view = solid_->View())
-        view->SetFrame(frame_->Solid, restart);
+        view->SetFrame(shown, restart);
+}
+
+bool TStudioWindow::ShowsSolid() const {
+    return frame_ && pictureStack_->currentWidget() == solid_;
+}
+
+void TStudioWindow::AddSolidViewActions(QMenu* view) {
+    plateAction_ = view->addAction(QStringLiteral("Flat crystal in &3D"));
+    plateAction_->setObjectName(QStringLiteral("PlateViewAction"));
+    plateAction_->setCheckable(true);
+    plateAction_->setToolTip(
+        QStringLiteral("A flat model's crystal in the 3D view, as a plate of ice whose thickness "
+                       "follows its crystal mass"));
+    connect(plateAction_, &QAction::toggled, this, [this](bool on) {
+        engine_.SetPlate(on);
+        ShowSolid();
+    });
 }
 
 void TStudioWindow::AddSolidActions(QMenu* file) {
@@ -71,8 +96,9 @@ void TStudioWindow::AddSolidActions(QMenu* file) {
 }
 
 std::string TStudioWindow::SaveView(const QString& path, QSize size) {
-    if (!frame_ || !frame_->Solid)
-        return "the 3D view shows no crystal: it shows the models of layers";
+    if (!ShowsSolid())
+        return "the 3D view is not shown: it shows the models of layers, and a flat crystal with "
+               "View > Flat crystal in 3D";
     if (size.isValid() && (size.width() > MostPngSide || size.height() > MostPngSide))
         return "a picture of " + std::to_string(size.width()) + " x " +
                std::to_string(size.height()) + " pixels is more than a PNG of " +
@@ -133,9 +159,11 @@ std::string TStudioWindow::SaveRender(const QString& path, QSize size, int sampl
 }
 
 void TStudioWindow::SaveViewAsked() {
-    if (!frame_ || !frame_->Solid || View3d() == nullptr) {
+    if (!ShowsSolid() || View3d() == nullptr) {
         statusBar()->showMessage(
-            QStringLiteral("No 3D view to save: it shows the models of layers, with OpenGL"), 5000);
+            QStringLiteral("No 3D view to save: it shows the models of layers, and a flat crystal "
+                           "with View > Flat crystal in 3D, with OpenGL"),
+            5000);
         return;
     }
     const QSize shown = View3d()->size() * View3d()->devicePixelRatioF();

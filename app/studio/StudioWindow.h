@@ -109,8 +109,9 @@ public:
     // The gallery of presets, which grows the one chosen.
     void ShowGallery();
 
-    // The view of a crystal of layers, shown in place of the flat picture for such a model;
-    // nullptr where the display offers no OpenGL.
+    // The view of a crystal of layers, shown in place of the flat picture for such a model and,
+    // when View > "Flat crystal in 3D" is on, for a flat one as a plate of ice; nullptr where the
+    // display offers no OpenGL.
     TCrystalView3d* View3d() const;
     // Writes what the 3D view shows as a PNG, at its size or drawn again at size; the error or "".
     std::string SaveView(const QString& path, QSize size = {});
@@ -137,7 +138,10 @@ private:
     // The flat picture with its legend, and the 3D view, of which a frame shows one.
     QWidget* BuildPictureStack(QWidget* flat);
     void AddSolidActions(QMenu* file);
+    void AddSolidViewActions(QMenu* view);
     void ShowSolid();
+    // Whether the 3D view is shown in place of the flat picture.
+    bool ShowsSolid() const;
     void SaveViewAsked();
     void SaveMeshAsked();
     void SaveRenderAsked();
@@ -238,4 +242,8 @@ private:
     TSolidPanel* solid_ = nullptr;
     // The run whose frames the 3D view shows, so that a new run's first one starts it again.
     std::uint64_t solidRun_ = 0;
+    // A flat crystal in the 3D view as a plate of ice, chosen in the View menu; and whether the
+    // view's last frame was one.
+    QAction* plateAction_ = nullptr;
+    bool solidPlate_ = false;
 };

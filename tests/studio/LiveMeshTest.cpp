@@ -131,6 +131,54 @@ void ExpectCoversTheUnitFaces(const TLiveMesh& mesh, const TMeshCells& cells) {
         EXPECT_NEAR(drawn[key].Area, area, 1e-6 * (1 + area));
 }
 
+// No corner of a triangle lies inside another's edge (a T-junction, where a rasteriser leaves
+// pixels that neither face covers), and each edge is an edge of the triangles beside it, run the
+// other way: the surface is closed.
+void ExpectNoTJunction(const TLiveMesh& mesh) {
+    using TPointKey = std::array<long, 3>;
+    std::vector<std::array<TPointKey, 3>> triangles;
+    for (const TLiveMesh::TChunk& chunk : mesh.Chunks())
+        for (std::size_t i = 0; i + 9 <= chunk.Vertices.size(); i += 9) {
+            std::array<TPointKey, 3> t{};
+            for (int k = 0; k < 9; ++k)
+                t[k / 3][k % 3] = std::lround(1000.0 * (chunk.Vertices[i + k] - mesh.Low()[k % 3]));
+            triangles.push_back(t);
+        }
+    // The corners on each line along an axis, by the line's other two coordinates.
+    std::array<std::map<std::array<long, 2>, std::vector<long>>, 3> lines;
+    for (const auto& t : triangles)
+        for (const TPointKey& p : t)
+            for (int axis = 0; axis < 3; ++axis)
+                lines[axis][{p[(axis + 1) % 3], p[(axis + 2) % 3]}].push_back(p[axis]);
+    for (auto& byLine : lines)
+        for (auto& [line, along] : byLine)
+            std::sort(along.begin(), along.end());
+    std::map<std::pair<TPointKey, TPointKey>, int> balance;
+    std::size_t inside = 0;
+    for (const auto& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const TPointKey& a = t[k];
+            const TPointKey& b = t[(k + 1) % 3];
+            a < b ? ++balance[{a, b}] : --balance[{b, a}];
+            for (int axis = 0; axis < 3; ++axis) {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                if (a[u] != b[u] || a[v] != b[v])
+                    continue;
+                // The first corner on the edge's line past its lower end lies beyond its other.
+                const auto line = lines[axis].find({a[u], a[v]});
+                const auto first = std::upper_bound(line->second.begin(), line->second.end(),
+                                                    std::min(a[axis], b[axis]));
+                inside +=
+                    first != line->second.end() && *first < std::max(a[axis], b[axis]) ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(inside, 0U) << "triangle edges with another triangle's corner inside them";
+    std::size_t open = 0;
+    for (const auto& [edge, count] : balance)
+        open += count != 0 ? 1 : 0;
+    EXPECT_EQ(open, 0U) << "edges without their other side, of " << balance.size();
+}
+
 struct TLattice {
     TLatticeKind Kind;
     std::int32_t Cols, Rows, Layers;
@@ -164,8 +212,10 @@ TEST(LiveMesh, UpdatedChunksGiveTheSurfaceMadeAfresh) {
             TLiveMesh fresh;
             fresh.Update(view, true);
             ASSERT_EQ(SortedTriangles(live), SortedTriangles(fresh)) << "frame " << frame;
-            if (frame % 8 == 0 || frame == 24)
+            if (frame % 8 == 0 || frame == 24) {
                 ExpectCoversTheUnitFaces(live, view);
+                ExpectNoTJunction(live);
+            }
         }
     }
 }
@@ -189,6 +239,7 @@ TEST(LiveMesh, MergedFacesCoverADenseCrystal) {
         TLiveMesh live;
         live.Update(view, true);
         ExpectCoversTheUnitFaces(live, view);
+        ExpectNoTJunction(live);
         const TCrystalMesh runner =
             CrystalMesh(lattice.Kind, lattice.Cols, lattice.Rows, lattice.Layers, cells);
         EXPECT_LT(live.Triangles() * 3, runner.Triangles.size());

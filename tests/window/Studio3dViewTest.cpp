@@ -4,12 +4,17 @@
 #include "StudioTestSupport.h"
 #include "StudioWindow.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,33 @@ std::int64_t DifferentPixels(const QImage& a, const QImage& b, int tolerance = 3
     return different;
 }
 
+// The window's run reset (step 0) or grown to step, or to the model's end, which a small domain
+// reaches soon; its frame shown.
+void GrowTo(TStudioWindow& window, std::int32_t step) {
+    auto* runTo = window.findChild<QSpinBox*>("RunToBox");
+    runTo->setValue(step);
+    if (step == 0)
+        window.findChild<QPushButton*>("ResetButton")->click();
+    else
+        window.findChild<QPushButton*>("RunToButton")->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto& frame = window.Frame();
+        return GrownTo(window, step) || (frame && frame->Ended && !frame->Running);
+    })) << (window.Frame() ? TStudioWindow::StateText(*window.Frame()).toStdString()
+                           : std::string("no frame"));
+    Spin(300);
+}
+
+// Drags the view with the left button across a little of its middle, as a user orbits it.
+void DragAcross(QWidget& view) {
+    const QPoint middle = view.mapToGlobal(view.rect().center());
+    Xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousedown",
+             "1", "mousemove", QString::number(middle.x() + 40), QString::number(middle.y()),
+             "mousemove", QString::number(middle.x() + 90), QString::number(middle.y() + 10),
+             "mouseup", "1"});
+    Spin(300);
+}
+
 // The studio on the smallest crystal of layers, grown to step and shown.
 class Studio3dView : public testing::Test {
 protected:
@@ -46,21 +78,7 @@ protected:
         empty_ = View().ViewImage();
     }
 
-    void Grow(std::int32_t step) {
-        auto* runTo = window_->findChild<QSpinBox*>("RunToBox");
-        runTo->setValue(step);
-        if (step == 0)
-            window_->findChild<QPushButton*>("ResetButton")->click();
-        else
-            window_->findChild<QPushButton*>("RunToButton")->click();
-        // Or to the model's end, which a small domain reaches soon.
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto& frame = window_->Frame();
-            return GrownTo(*window_, step) || (frame && frame->Ended && !frame->Running);
-        })) << (window_->Frame() ? TStudioWindow::StateText(*window_->Frame()).toStdString()
-                                 : std::string("no frame"));
-        Spin(300);
-    }
+    void Grow(std::int32_t step) { GrowTo(*window_, step); }
 
     TCrystalView3d& View() const { return *window_->View3d(); }
 
@@ -78,14 +96,67 @@ TEST_F(Studio3dView, DrawsTheCrystalAndOrbitsWhenDragged) {
     // The seed alone is a speck; the grown crystal covers a share of the view.
     EXPECT_GT(DifferentPixels(empty_, grown), grown.width() * grown.height() / 50);
 
-    const QPoint middle = View().mapToGlobal(View().rect().center());
-    Xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousedown",
-             "1", "mousemove", QString::number(middle.x() + 40), QString::number(middle.y()),
-             "mousemove", QString::number(middle.x() + 90), QString::number(middle.y() + 10),
-             "mouseup", "1"});
-    Spin(300);
+    DragAcross(View());
     const QImage turned = View().ViewImage();
     EXPECT_GT(DifferentPixels(grown, turned), grown.width() * grown.height() / 100);
+}
+
+// Pixels of a that no pixel of b at most one pixel away matches to a few levels: what one drawing
+// shows and the other does not, leaving aside pixels whose centre lies on an outline that both
+// draw, which either may give to the face or to what lies behind it.
+std::int64_t UnmatchedPixels(const QImage& a, const QImage& b, int tolerance) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    std::int64_t unmatched = 0;
+    for (int row = 1; row + 1 < x.height(); ++row)
+        for (int col = 1; col + 1 < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const QRgb q = y.pixel(col + dx, row + dy);
+                    matched = std::abs(qRed(p) - qRed(q)) <= tolerance &&
+                              std::abs(qGreen(p) - qGreen(q)) <= tolerance &&
+                              std::abs(qBlue(p) - qBlue(q)) <= tolerance;
+                }
+            unmatched += matched ? 0 : 1;
+        }
+    return unmatched;
+}
+
+// Merged faces draw what each cell's own faces draw, in either look and from any side: where a
+// merged face's edge passed another face's corner without sharing it, the rasteriser left
+// pixels of the ground between them.
+TEST_F(Studio3dView, MergedFacesDrawWhatEachCellsFacesDraw) {
+    for (const auto& [name, value] : {std::pair{"radius", "40"}, std::pair{"height", "16"}})
+        window_->Parameter(name)->SetText(QString::fromLatin1(value));
+    Grow(0);
+    Grow(400);
+    // The bounds' texts, laid over either drawing alike, would blend with pixels on an outline.
+    window_->findChild<QCheckBox*>("BoundsBox")->setChecked(false);
+    // Drawn at twice the view's size: more pixel centres for a crack to take.
+    const QSize size = View().size() * 2;
+    for (const int look : {0, 1}) {
+        window_->findChild<QComboBox*>("LookBox")->setCurrentIndex(look);
+        // Round the crystal, from above and below, at angles that meet no symmetry of it.
+        for (int turn = 0; turn < 10; ++turn) {
+            const float yaw = 37.0F * static_cast<float>(turn);
+            const float pitch = turn % 2 == 0 ? 25.0F + 4.0F * static_cast<float>(turn) : -35.0F;
+            View().FitCamera();
+            View().FitCrystal();
+            View().Orbit(yaw, pitch);
+            View().SetMergedFaces(true);
+            const QImage merged = View().ViewImage(size);
+            View().SetMergedFaces(false);
+            const QImage unmerged = View().ViewImage(size);
+            ASSERT_FALSE(merged.isNull());
+            ASSERT_EQ(merged.size(), unmerged.size());
+            const std::int64_t here =
+                UnmatchedPixels(merged, unmerged, 8) + UnmatchedPixels(unmerged, merged, 8);
+            EXPECT_EQ(here, 0) << "look " << look << ", turned " << yaw << ", " << pitch;
+        }
+    }
+    View().SetMergedFaces(true);
 }
 
 // Pixels in the vapour colours' last, palest yellow: the vapour at rho, far from the crystal, on
@@ -155,6 +226,57 @@ TEST_F(Studio3dView, SavedMeshIsTheRunnersForTheCopiedCommand) {
     const QByteArray studio = FileBytes(QDir(folder).filePath("studio.stl"));
     EXPECT_FALSE(studio.isEmpty());
     EXPECT_EQ(studio, FileBytes(QDir(folder).filePath("runner.stl")));
+}
+
+// A flat model keeps its picture until View > "Flat crystal in 3D" shows its crystal as a plate of
+// ice, on either lattice: the plate is drawn, grows with the crystal (re-meshing only the chunks
+// where cells changed) and turns when dragged; turned off, the picture is back.
+TEST(StudioPlateView, FlatCrystalAsIceGrowsAndOrbits) {
+    struct TCase {
+        const char* Model;
+        int Lattice; // the lattice box's row: square, hex
+        std::vector<std::pair<const char*, const char*>> Values;
+        std::int32_t Step;
+    };
+    for (const TCase& c : {TCase{"frostbloom", 0, {}, 120}, TCase{"gg", 1, {{"radius", "40"}}, 300},
+                           TCase{"reiter", 1, {{"radius", "30"}}, 400}}) {
+        SCOPED_TRACE(c.Model);
+        TStudioWindow window(1);
+        window.show();
+        ASSERT_TRUE(WaitForExposed(window));
+        window.findChild<QComboBox*>("ModelBox")->setCurrentIndex(ModelIndex(c.Model));
+        if (auto* lattice = window.findChild<QComboBox*>("LatticeBox"); lattice->isEnabled())
+            lattice->setCurrentIndex(c.Lattice);
+        for (const auto& [name, value] : c.Values)
+            window.Parameter(name)->SetText(QString::fromLatin1(value));
+        GrowTo(window, 0);
+        auto* stack = window.findChild<QStackedWidget*>("PictureStack");
+        auto* plate = window.findChild<QAction*>("PlateViewAction");
+        EXPECT_EQ(stack->currentIndex(), 0) << "a flat model starts in its picture";
+        ASSERT_TRUE(plate->isEnabled());
+        plate->setChecked(true);
+        ASSERT_TRUE(WaitUntil([&] {
+            return window.View3d() != nullptr && window.View3d()->Frame() &&
+                   window.View3d()->Frame()->Plate;
+        })) << "no OpenGL on the X server, or no plate";
+        Spin(300);
+        TCrystalView3d& view = *window.View3d();
+        ASSERT_TRUE(view.isVisible());
+        EXPECT_EQ(view.Frame()->Lattice, c.Lattice == 0 ? TLatticeKind::Square : TLatticeKind::Hex);
+        const QImage seed = view.ViewImage();
+        const std::size_t seedTriangles = view.Mesh().Triangles();
+        GrowTo(window, c.Step);
+        const QImage grown = view.ViewImage();
+        ASSERT_FALSE(grown.isNull());
+        EXPECT_GT(view.Mesh().Triangles(), seedTriangles + 100);
+        // The seed alone is a speck; the grown plate covers a share of the view.
+        EXPECT_GT(DifferentPixels(seed, grown), grown.width() * grown.height() / 50);
+        DragAcross(view);
+        const QImage turned = view.ViewImage();
+        EXPECT_GT(DifferentPixels(grown, turned), grown.width() * grown.height() / 100);
+        plate->setChecked(false);
+        EXPECT_EQ(stack->currentIndex(), 0);
+    }
 }
 
 } // namespace
