@@ -21,13 +21,15 @@
 // for the neighbours outside the domain. Per column, the indices of its six in-plane neighbours'
 // columns (their images). The layer below z = 0 is z = 1's image.
 //
-// A tick: the diffusion over every column (split over the workers in fixed chunks of columns, so
-// that a worker's columns stay in its cache from tick to tick; written into the second vapour
-// array; a column with no attached cell in it or its neighbours takes a loop without reflection,
-// which the compiler vectorizes); then freezing, attachment and melting over the list of boundary
-// cells, which each attachment brings up to date (no cell's neighbourhood is scanned for it); then,
-// where sigma > 0, the noise. The attached count, the end test and the measures follow each
-// attaching cell.
+// A tick is one pass over the columns on the workers, then a short serial part. The pass
+// (split into runs of columns, several a thread, each thread's own runs first so that its columns
+// stay in its cache from tick to tick) diffuses each column into the second vapour array, freezes
+// its boundary cells and decides which of them attach: these read only the cell's own masses and
+// the flags, which change only after the pass. The layers above the crystal in a column and
+// beside it take loops without reflection, which the compiler vectorizes. The serial part applies
+// the attachments, brings the list of boundary cells up to date (no cell's neighbourhood is
+// scanned for it) and melts them; then, where sigma > 0, the noise is a second pass. The attached
+// count, the end test and the measures follow each attaching cell.
 class TGravner3dModel {
 public:
     // Every byte of the arrays and lists a model of this size on this many threads holds, or
@@ -124,8 +126,13 @@ private:
     std::pair<int, int> AttachedAround(std::size_t id) const;
     // Calls visit(id) for each neighbour of wedge cell id inside the domain, as wedge cells.
     template <class Visit> void ForEachNeighbour(std::size_t id, const Visit& visit) const;
-    void DiffuseColumns(int chunk);
-    void NoiseColumns(int chunk);
+    // The scratch and the parts of a pass for the workers there are now.
+    void SplitTasks();
+    // The columns of part task of a pass: tasks_ nearly equal runs of columns in order.
+    std::pair<std::int32_t, std::int32_t> TaskColumns(int task) const;
+    // Steps 1 to 2 and the decisions of step 3 for the columns of one part.
+    void DiffuseColumns(int task);
+    void NoiseColumns(int task);
     // A cell became attached: the counts, the end, the measures and the columns near the crystal.
     void NoteAttached(std::size_t id);
     // The boundary list and flags from the flags a, as after a Load.
@@ -141,7 +148,7 @@ private:
     std::vector<std::int32_t> rowEnd_;         // per r, one past its last column
     std::vector<std::int32_t> neighbours_;     // six per column
     std::vector<std::int32_t> columnAttached_; // attached cells per column
-    std::vector<std::uint8_t> near_;           // attached cells in the column or a neighbour's
+    std::vector<std::int32_t> nearTop_; // the highest attached layer in the column or beside it, or -1
 
     std::vector<double> d_[2];
     int current_ = 0;
@@ -150,9 +157,13 @@ private:
     std::vector<std::uint8_t> a_;
     std::vector<std::uint8_t> onBoundary_;
     std::vector<std::int32_t> boundary_;  // the boundary cells, in increasing order
-    std::vector<std::int32_t> attaching_; // those attaching this tick
+    // Those attaching this tick: a part's from its first column times Height() on (a column has
+    // at most Height() of them), then gathered at the front.
+    std::vector<std::int32_t> attaching_;
     std::vector<std::int32_t> merged_;    // the next boundary list while it is built
-    std::vector<double> scratch_;         // per chunk, one column's e with a layer each side
+    std::vector<double> scratch_;         // per part, one column's e with a layer each side
+    std::vector<std::int32_t> taskAttaching_; // per part, its cells attaching this tick
+    int tasks_ = 1;
 
     std::uint64_t ticks_ = 0;
     std::uint64_t loads_ = 0; // Loads so far, for UpdateFlags
