@@ -62,7 +62,7 @@ std::optional<std::uint64_t> TGravner3dModel::MemoryNeed(std::int32_t radius, st
     const std::uint64_t wedgeCells = columns * static_cast<std::uint64_t>(height);
     const auto tasks = static_cast<std::uint64_t>(TasksOf(threads, columns));
     return sizeof(TGravner3dModel) + columns * (sizeof(TColumn) + 6 * sizeof(std::int32_t)) +
-           (columns + 1) * 8 + rows * 8 + cells * (4 * sizeof(double) + 2) + wedgeCells * 3 * 4 +
+           (columns + 1) * 8 + rows * 8 + cells * (4 * sizeof(double) + 2) + wedgeCells * 4 +
            tasks * (ScratchPerTask(stride) * sizeof(double) + sizeof(std::int32_t));
 }
 
@@ -97,9 +97,7 @@ TGravner3dModel::TGravner3dModel(const TGravner3dParameters& p, int threads)
     a_.assign(cells, 0);
     onBoundary_.assign(cells, 0);
     const std::size_t wedgeCells = n * static_cast<std::size_t>(p_.Height);
-    boundary_.reserve(wedgeCells);
     attaching_.resize(wedgeCells);
-    merged_.reserve(wedgeCells);
     SplitTasks();
 
     // The seed: column 0, layer 0.
@@ -126,7 +124,7 @@ std::uint64_t TGravner3dModel::HeldBytes() const {
     return sizeof(TGravner3dModel) + bytes(columns_) + bytes(rowStart_) + bytes(rowEnd_) +
            bytes(neighbours_) + bytes(columnAttached_) + bytes(nearTop_) + bytes(d_[0]) +
            bytes(d_[1]) + bytes(b_) + bytes(c_) + bytes(a_) + bytes(onBoundary_) +
-           bytes(boundary_) + bytes(attaching_) + bytes(merged_) + bytes(scratch_) +
+           bytes(attaching_) + bytes(scratch_) +
            bytes(taskAttaching_);
 }
 
@@ -249,6 +247,22 @@ void TGravner3dModel::DiffuseColumns(int task) {
     taskAttaching_[static_cast<std::size_t>(task)] = count;
 }
 
+void TGravner3dModel::MeltColumns(int task) {
+    const auto [first, end] = TaskColumns(task);
+    const std::size_t stride = Stride();
+    const std::int32_t height = p_.Height;
+    double* d = d_[current_].data();
+    for (std::int32_t col = first; col < end; ++col) {
+        const std::size_t at = static_cast<std::size_t>(col) * stride;
+        const std::int32_t top = nearTop_[static_cast<std::size_t>(col)];
+        for (std::int32_t z = 0; z < std::min(height, top + 2); ++z) {
+            const std::size_t id = at + static_cast<std::size_t>(z);
+            if (onBoundary_[id] != 0)
+                Melt3d(b_[id], c_[id], d[id], f_);
+        }
+    }
+}
+
 void TGravner3dModel::NoiseColumns(int task) {
     const auto [first, end] = TaskColumns(task);
     const std::size_t stride = Stride();
@@ -295,30 +309,15 @@ std::int32_t TGravner3dModel::Tick() {
             NoteAttached(id);
         }
         // The boundary loses the attached cells and gains their free neighbours.
-        merged_.clear();
-        for (const std::int32_t cell : boundary_)
-            if (onBoundary_[static_cast<std::size_t>(cell)] != 0)
-                merged_.push_back(cell);
-        const std::size_t kept = merged_.size();
         for (const std::int32_t cell : attaching)
             ForEachNeighbour(static_cast<std::size_t>(cell), [&](std::size_t other) {
-                if (a_[other] == 0 && onBoundary_[other] == 0) {
+                if (a_[other] == 0)
                     onBoundary_[other] = 1;
-                    merged_.push_back(static_cast<std::int32_t>(other));
-                }
             });
-        std::sort(merged_.begin() + static_cast<std::ptrdiff_t>(kept), merged_.end());
-        boundary_.resize(merged_.size());
-        std::merge(merged_.begin(), merged_.begin() + static_cast<std::ptrdiff_t>(kept),
-                   merged_.begin() + static_cast<std::ptrdiff_t>(kept), merged_.end(),
-                   boundary_.begin());
     }
 
-    // 4. Melting of the new boundary.
-    for (const std::int32_t cell : boundary_) {
-        const auto id = static_cast<std::size_t>(cell);
-        Melt3d(b_[id], c_[id], d[id], f_);
-    }
+    // 4. Melting of the new boundary, each part by the worker that diffused it, most likely.
+    workers_.Run(tasks_, [&](int task) { MeltColumns(task); });
 
     // 5. Noise.
     if (p_.Sigma > 0)
@@ -327,16 +326,13 @@ std::int32_t TGravner3dModel::Tick() {
 }
 
 void TGravner3dModel::RebuildFromFlags() {
-    boundary_.clear();
     std::fill(onBoundary_.begin(), onBoundary_.end(), 0);
     const std::size_t stride = Stride();
     for (std::size_t col = 0; col < ColumnCount(); ++col)
         for (std::size_t z = 0; z < static_cast<std::size_t>(p_.Height); ++z) {
             const std::size_t id = col * stride + z;
             const auto [inPlane, vertical] = AttachedAround(id);
-            if (a_[id] == 0 && inPlane + vertical > 0) {
+            if (a_[id] == 0 && inPlane + vertical > 0)
                 onBoundary_[id] = 1;
-                boundary_.push_back(static_cast<std::int32_t>(id));
-            }
         }
 }

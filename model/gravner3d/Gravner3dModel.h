@@ -27,8 +27,10 @@
 // its boundary cells and decides which of them attach: these read only the cell's own masses and
 // the flags, which change only after the pass. The layers above the crystal in a column and
 // beside it take loops without reflection, which the compiler vectorizes. The serial part applies
-// the attachments, brings the list of boundary cells up to date (no cell's neighbourhood is
-// scanned for it) and melts them; then, where sigma > 0, the noise is a second pass. The attached
+// the attachments and brings the boundary flags up to date (no cell's neighbourhood is scanned
+// for them); a second pass melts the boundary, a third (where sigma > 0) adds the noise. Every
+// boundary cell lies at most a layer above the crystal in its column and beside it, so a pass
+// looks for them only there. The attached
 // count, the end test and the measures follow each attaching cell.
 class TGravner3dModel {
 public:
@@ -132,10 +134,12 @@ private:
     std::pair<std::int32_t, std::int32_t> TaskColumns(int task) const;
     // Steps 1 to 2 and the decisions of step 3 for the columns of one part.
     void DiffuseColumns(int task);
+    // Step 4 for the boundary cells of one part's columns.
+    void MeltColumns(int task);
     void NoiseColumns(int task);
     // A cell became attached: the counts, the end, the measures and the columns near the crystal.
     void NoteAttached(std::size_t id);
-    // The boundary list and flags from the flags a, as after a Load.
+    // The boundary flags from the flags a, as after a Load.
     void RebuildFromFlags();
 
     TGravner3dParameters p_;
@@ -155,12 +159,10 @@ private:
     std::vector<double> b_;
     std::vector<double> c_;
     std::vector<std::uint8_t> a_;
-    std::vector<std::uint8_t> onBoundary_;
-    std::vector<std::int32_t> boundary_;  // the boundary cells, in increasing order
+    std::vector<std::uint8_t> onBoundary_; // free cells with an attached neighbour
     // Those attaching this tick: a part's from its first column times Height() on (a column has
     // at most Height() of them), then gathered at the front.
     std::vector<std::int32_t> attaching_;
-    std::vector<std::int32_t> merged_;    // the next boundary list while it is built
     std::vector<double> scratch_;         // per part, one column's e with a layer each side
     std::vector<std::int32_t> taskAttaching_; // per part, its cells attaching this tick
     int tasks_ = 1;
