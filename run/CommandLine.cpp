@@ -44,6 +44,7 @@ void ParseModel(const TOptionParser& parser, const TRunnerOptionSet& set, TRunne
     options.Model = &model;
     options.Precision = model.DefaultPrecision;
     options.Reference = parser.IsSet(set.Reference.Name);
+    options.PlanOnly = parser.IsSet(set.Plan.Name);
     if (parser.IsSet(set.Precision.Name)) {
         const std::optional<TPrecision> precision =
             PrecisionFromName(parser.Value(set.Precision.Name));

@@ -83,6 +83,22 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     return need;
 }
 
+// The outputs that copy the crystal's cells, one byte a cell of every layer, to read them: the
+// mesh, the state, the render and the outline, one after another, each freeing its copy.
+TBytes CellsCopyBytes(const TRunnerOptions& options, const TCrystalSetup& setup) {
+    const bool reads = !options.MeshPath.empty() || !options.StatePath.empty() ||
+                       !options.RenderPath.empty() || !options.SvgPath.empty() ||
+                       (!options.MoviePath.empty() &&
+                        options.MovieView != TRunnerOptions::TMovieView::Picture);
+    if (!reads || setup.Model->LatticeSize == nullptr)
+        return 0;
+    const auto [cols, rows] = setup.Model->LatticeSize(setup);
+    const std::int32_t layers = setup.Model->Layers != nullptr ? setup.Model->Layers(setup) : 1;
+    return MultiplyBytes(MultiplyBytes(TBytes(static_cast<std::uint64_t>(std::max(cols, 0))),
+                                       TBytes(static_cast<std::uint64_t>(std::max(rows, 0)))),
+                         TBytes(static_cast<std::uint64_t>(std::max(layers, 0))));
+}
+
 void CheckPictureSides(const std::string& what, const TCrystalSetup& setup) {
     if (const auto fault = PictureSidesFault(setup))
         throw EUsageError(what + ": " + *fault);
@@ -186,7 +202,37 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
     const bool movie = !options.GifPath.empty();
     // The crystal (with its rings when they are painted) and the canvas it is drawn into.
     const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
-    return AddBytes(AddBytes(TBytes(ProcessBytes), run), movie ? MovieBytes(setup) : TBytes(0));
+    return AddBytes(AddBytes(AddBytes(TBytes(ProcessBytes), run), CellsCopyBytes(options, setup)),
+                    movie ? MovieBytes(setup) : TBytes(0));
+}
+
+std::string MemoryBudget::PlanText(const TRunnerOptions& options, const TPlan& plan,
+                                   const TLimits& limits) {
+    const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
+    const TBytes total = Need(options, plan.Workers);
+    std::string text = std::string(sweep ? "the sweep needs " : "the run needs ") +
+                       (total ? "about " + Readable(*total) : "more bytes than count");
+    if (sweep) {
+        const TSweepNeed need = SweepNeed(options);
+        text += " (" + std::to_string(plan.Workers) +
+                (plan.Workers == 1 ? " run at a time" : " runs at once");
+        if (need.PerConcurrentRun)
+            text += ", " + Readable(*need.PerConcurrentRun) + " each";
+        text += ")";
+    }
+    text += ", " + (plan.EngineThreads == 0 ? std::string("no") : std::to_string(plan.EngineThreads)) +
+            " worker thread" + (plan.EngineThreads == 1 ? "" : "s") + " for the ticks beside " +
+            (sweep ? "the runs'" : "the run's") + ", of ";
+    if (limits.Memory == std::numeric_limits<std::uint64_t>::max())
+        text += "memory whose limit is not known here";
+    else
+        text += "the " + Readable(limits.Memory) + " of memory free here";
+    return text;
+}
+
+std::string MemoryBudget::PlanText(const TRunnerOptions& options) {
+    const TLimits limits = Limits();
+    return PlanText(options, Plan(options, limits), limits);
 }
 
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {

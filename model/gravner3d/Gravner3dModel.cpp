@@ -66,6 +66,15 @@ std::optional<std::uint64_t> TGravner3dModel::MemoryNeed(std::int32_t radius, st
            tasks * (ScratchPerTask(stride) * sizeof(double) + sizeof(std::int32_t));
 }
 
+std::optional<std::uint64_t> TGravner3dModel::UpdatedFlagsBytes(std::int32_t radius,
+                                                                std::int32_t height) {
+    if (!MemoryNeed(radius, height, 1))
+        return std::nullopt;
+    std::uint64_t columns = 0;
+    ForEachWedgeColumn(radius, [&](std::int32_t, std::int32_t) { ++columns; });
+    return Gravner3dWholeCells(radius, height) + columns * sizeof(std::int32_t);
+}
+
 TGravner3dModel::TGravner3dModel(const TGravner3dParameters& p, int threads)
     : p_((CheckGravner3dParameters(p), p)), f_(p), domain_(p.Radius, p.Height), workers_(threads) {
     ForEachWedgeColumn(p_.Radius, [&](std::int32_t q, std::int32_t r) {

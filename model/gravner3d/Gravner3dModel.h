@@ -39,6 +39,11 @@ public:
     static std::optional<std::uint64_t> MemoryNeed(std::int32_t radius, std::int32_t height,
                                                    int threads);
 
+    // Every byte a front end holds to keep whole-domain flags up to date with UpdateFlags: the
+    // flags and the counts of its TFlagsSeen. Nothing for a size the model refuses.
+    static std::optional<std::uint64_t> UpdatedFlagsBytes(std::int32_t radius,
+                                                          std::int32_t height);
+
     // The bytes the model holds now: itself and its arrays' and lists' capacities. MemoryNeed gives
     // this figure before any is allocated; it does not grow during a run.
     std::uint64_t HeldBytes() const;

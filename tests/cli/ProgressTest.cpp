@@ -53,8 +53,27 @@ TEST_F(ProgressLine, TellsDoneElapsedAndLeftThenClearsItself) {
     EXPECT_EQ(Written(), shown + "\r" + last + cleared);
 }
 
+// The plan shows before the first tick, stays behind the progress, and goes with the line.
+TEST_F(ProgressLine, ShowsAnAnnouncedPlanAtOnceThenAfterTheProgress) {
+    TProgress progress("steps", 100, file_, true, clock_);
+    progress.Announce("the run needs about 19.6 MiB");
+    const std::string first = "frostbloom-run: the run needs about 19.6 MiB";
+    EXPECT_EQ(Written(), "\r" + first);
+    now_ += 0.5;
+    progress.Update(10); // still within the quiet second: the plan stays as it is
+    EXPECT_EQ(Written(), "\r" + first);
+    now_ += 1.5;
+    progress.Update(50);
+    const std::string second =
+        "frostbloom-run: 50 of 100 steps, 2 s elapsed, about 2 s left; the run needs about 19.6 MiB";
+    EXPECT_EQ(Written(), "\r" + first + "\r" + second);
+    progress.Finish();
+    EXPECT_EQ(Written(), "\r" + first + "\r" + second + "\r" + std::string(second.size(), ' ') + "\r");
+}
+
 TEST_F(ProgressLine, NeverShowsWhenStandardErrorIsNoTerminal) {
     TProgress progress("steps", 500, file_, false, clock_);
+    progress.Announce("the run needs about 19.6 MiB");
     now_ += 60;
     progress.Update(100);
     progress.Finish();
