@@ -86,10 +86,10 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
 // The outputs that copy the crystal's cells, one byte a cell of every layer, to read them: the
 // mesh, the state, the render and the outline, one after another, each freeing its copy.
 TBytes CellsCopyBytes(const TRunnerOptions& options, const TCrystalSetup& setup) {
-    const bool reads = !options.MeshPath.empty() || !options.StatePath.empty() ||
-                       !options.RenderPath.empty() || !options.SvgPath.empty() ||
-                       (!options.MoviePath.empty() &&
-                        options.MovieView != TRunnerOptions::TMovieView::Picture);
+    const bool reads =
+        !options.MeshPath.empty() || !options.StatePath.empty() || !options.RenderPath.empty() ||
+        !options.SvgPath.empty() ||
+        (!options.MoviePath.empty() && options.MovieView != TRunnerOptions::TMovieView::Picture);
     if (!reads || setup.Model->LatticeSize == nullptr)
         return 0;
     const auto [cols, rows] = setup.Model->LatticeSize(setup);
@@ -220,7 +220,8 @@ std::string MemoryBudget::PlanText(const TRunnerOptions& options, const TPlan& p
             text += ", " + Readable(*need.PerConcurrentRun) + " each";
         text += ")";
     }
-    text += ", " + (plan.EngineThreads == 0 ? std::string("no") : std::to_string(plan.EngineThreads)) +
+    text += ", " +
+            (plan.EngineThreads == 0 ? std::string("no") : std::to_string(plan.EngineThreads)) +
             " worker thread" + (plan.EngineThreads == 1 ? "" : "s") + " for the ticks beside " +
             (sweep ? "the runs'" : "the run's") + ", of ";
     if (limits.Memory == std::numeric_limits<std::uint64_t>::max())

@@ -7,6 +7,26 @@
 
 namespace {
 
+// A column none of whose cells or neighbours' cells is attached: both half-steps straight down the
+// layers, in one function, which keeps the vectorizer's loops as tight as they come.
+FROSTBLOOM_CLONES void DiffuseFreeColumn(const double* __restrict own,
+                                         const double* const* __restrict n, double* __restrict e,
+                                         double* __restrict out, std::int32_t height, double rho) {
+    const double* __restrict n0 = n[0];
+    const double* __restrict n1 = n[1];
+    const double* __restrict n2 = n[2];
+    const double* __restrict n3 = n[3];
+    const double* __restrict n4 = n[4];
+    const double* __restrict n5 = n[5];
+    double* __restrict middle = e + 1;
+    for (std::int32_t z = 0; z < height; ++z)
+        middle[z] = HorizontalDiffused(own[z], n0[z] + n1[z], n2[z] + n3[z], n4[z] + n5[z]);
+    middle[height] = rho;
+    middle[-1] = middle[1];
+    for (std::int32_t z = 0; z < height; ++z)
+        out[z] = VerticalDiffused(middle[z], middle[z + 1], middle[z - 1]);
+}
+
 // The horizontal half-step of layers from .. to - 1, none of which has an attached cell in the
 // column or beside it.
 FROSTBLOOM_CLONES void HorizontalFree(const double* __restrict own,
@@ -66,15 +86,17 @@ void VerticalNear(const TDiffusedColumn& c, const double* middle, std::int32_t t
 
 void DiffuseColumn(const TDiffusedColumn& column, std::int32_t height, std::int32_t nearTop,
                    double rho) {
+    if (nearTop < 0) {
+        DiffuseFreeColumn(column.Own, column.Around, column.E, column.Out, height, rho);
+        return;
+    }
     double* middle = column.E + 1;
     const std::int32_t horizontal = std::min(height, nearTop + 1);
     const std::int32_t vertical = std::min(height, nearTop + 2);
-    if (horizontal > 0)
-        HorizontalNear(column, middle, horizontal);
-    HorizontalFree(column.Own, column.Around, middle, std::max(horizontal, 0), height);
+    HorizontalNear(column, middle, horizontal);
+    HorizontalFree(column.Own, column.Around, middle, horizontal, height);
     middle[height] = rho;   // the reservoir above
     middle[-1] = middle[1]; // z = -1 is z = 1's image (or the reservoir for height 1)
-    if (vertical > 0)
-        VerticalNear(column, middle, vertical);
-    VerticalFree(middle, column.Out, std::max(vertical, 0), height);
+    VerticalNear(column, middle, vertical);
+    VerticalFree(middle, column.Out, vertical, height);
 }

@@ -133,8 +133,7 @@ std::uint64_t TGravner3dModel::HeldBytes() const {
     return sizeof(TGravner3dModel) + bytes(columns_) + bytes(rowStart_) + bytes(rowEnd_) +
            bytes(neighbours_) + bytes(columnAttached_) + bytes(nearTop_) + bytes(d_[0]) +
            bytes(d_[1]) + bytes(b_) + bytes(c_) + bytes(a_) + bytes(onBoundary_) +
-           bytes(attaching_) + bytes(scratch_) +
-           bytes(taskAttaching_);
+           bytes(attaching_) + bytes(scratch_) + bytes(taskAttaching_);
 }
 
 void TGravner3dModel::SetParameters(const TGravner3dParameters& p) {
@@ -241,7 +240,7 @@ void TGravner3dModel::DiffuseColumns(int task) {
         // 2. Freezing and 3. the decision to attach, which read only the cell's own masses and
         // the flags, unchanged until the decisions are applied. A boundary cell lies at most one
         // layer above the crystal in its column and beside it.
-        for (std::int32_t z = 0; z < std::min(height, top + 2); ++z) {
+        for (std::int32_t z = 0; z < BoundaryLayers(top); ++z) {
             const std::size_t id = at + static_cast<std::size_t>(z);
             if (onBoundary_[id] == 0)
                 continue;
@@ -259,27 +258,22 @@ void TGravner3dModel::DiffuseColumns(int task) {
 void TGravner3dModel::MeltColumns(int task) {
     const auto [first, end] = TaskColumns(task);
     const std::size_t stride = Stride();
-    const std::int32_t height = p_.Height;
     double* d = d_[current_].data();
+    const bool noisy = p_.Sigma > 0;
     for (std::int32_t col = first; col < end; ++col) {
         const std::size_t at = static_cast<std::size_t>(col) * stride;
         const std::int32_t top = nearTop_[static_cast<std::size_t>(col)];
-        for (std::int32_t z = 0; z < std::min(height, top + 2); ++z) {
+        for (std::int32_t z = 0; z < BoundaryLayers(top); ++z) {
             const std::size_t id = at + static_cast<std::size_t>(z);
             if (onBoundary_[id] != 0)
                 Melt3d(b_[id], c_[id], d[id], f_);
         }
-    }
-}
-
-void TGravner3dModel::NoiseColumns(int task) {
-    const auto [first, end] = TaskColumns(task);
-    const std::size_t stride = Stride();
-    double* d = d_[current_].data();
-    for (std::int32_t col = first; col < end; ++col) {
+        if (!noisy)
+            continue;
+        // 5. The noise, after the melting of each cell it follows.
         const TColumn& c = columns_[static_cast<std::size_t>(col)];
         for (std::int32_t z = 0; z < p_.Height; ++z) {
-            const std::size_t id = static_cast<std::size_t>(col) * stride + z;
+            const std::size_t id = at + static_cast<std::size_t>(z);
             if (a_[id] == 0)
                 d[id] = NoisyVapour3d(d[id], NoiseBits(noiseKey_, NoiseCellKey({c.Q, c.R, z})), f_);
         }
@@ -298,8 +292,8 @@ std::int32_t TGravner3dModel::Tick() {
     // earlier tasks' ones.
     std::size_t attachingCount = 0;
     for (int task = 0; task < tasks_; ++task) {
-        const std::size_t from = static_cast<std::size_t>(TaskColumns(task).first) *
-                                 static_cast<std::size_t>(p_.Height);
+        const std::size_t from =
+            static_cast<std::size_t>(TaskColumns(task).first) * static_cast<std::size_t>(p_.Height);
         const auto count = static_cast<std::size_t>(taskAttaching_[static_cast<std::size_t>(task)]);
         if (from != attachingCount)
             std::memmove(attaching_.data() + attachingCount, attaching_.data() + from,
@@ -325,12 +319,10 @@ std::int32_t TGravner3dModel::Tick() {
             });
     }
 
-    // 4. Melting of the new boundary, each part by the worker that diffused it, most likely.
+    // 4. Melting of the new boundary and 5. the noise, each part by the worker that diffused
+    // it, most likely.
     workers_.Run(tasks_, [&](int task) { MeltColumns(task); });
 
-    // 5. Noise.
-    if (p_.Sigma > 0)
-        workers_.Run(tasks_, [&](int task) { NoiseColumns(task); });
     return attachedCount_;
 }
 

@@ -60,8 +60,8 @@ TEST(PlanOption, PrintsTheEstimateAndRunsNothing) {
 TEST(PlanOption, RefusesWorkThatWouldNotFit) {
     QTemporaryDir dir;
     for (const bool plan : {true, false}) {
-        QStringList arguments{"--cols", "200000", "--rows", "200000", "--steps", "1", "--curve",
-                              "c.csv"};
+        QStringList arguments{"--cols",  "200000", "--rows",  "200000",
+                              "--steps", "1",      "--curve", "c.csv"};
         if (plan)
             arguments << "--plan";
         const TFinished finished = RunRunner(arguments, dir.path());

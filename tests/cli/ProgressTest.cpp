@@ -64,11 +64,12 @@ TEST_F(ProgressLine, ShowsAnAnnouncedPlanAtOnceThenAfterTheProgress) {
     EXPECT_EQ(Written(), "\r" + first);
     now_ += 1.5;
     progress.Update(50);
-    const std::string second =
-        "frostbloom-run: 50 of 100 steps, 2 s elapsed, about 2 s left; the run needs about 19.6 MiB";
+    const std::string second = "frostbloom-run: 50 of 100 steps, 2 s elapsed, about 2 s left; the "
+                               "run needs about 19.6 MiB";
     EXPECT_EQ(Written(), "\r" + first + "\r" + second);
     progress.Finish();
-    EXPECT_EQ(Written(), "\r" + first + "\r" + second + "\r" + std::string(second.size(), ' ') + "\r");
+    EXPECT_EQ(Written(),
+              "\r" + first + "\r" + second + "\r" + std::string(second.size(), ' ') + "\r");
 }
 
 TEST_F(ProgressLine, NeverShowsWhenStandardErrorIsNoTerminal) {

@@ -64,8 +64,8 @@ struct TCase {
     std::string ThenKind = "";
 };
 
-// The fast kernel on 1, 2, 3, 4 and 8 threads against the whole-domain reference, tick by tick: every
-// field's bits, the attached count and the end test.
+// The fast kernel on 1, 2, 3, 4 and 8 threads against the whole-domain reference, tick by tick:
+// every field's bits, the attached count and the end test.
 TEST(Gravner3d, KernelEqualsReference) {
     std::vector<TCase> cases;
     for (std::int32_t radius = 1; radius <= 6; ++radius)
