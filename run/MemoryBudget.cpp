@@ -231,6 +231,15 @@ std::string MemoryBudget::PlanText(const TRunnerOptions& options, const TPlan& p
     return text;
 }
 
+std::string MemoryBudget::NeedText(const TRunnerOptions& options, const TPlan& plan) {
+    const TBytes total = Need(options, plan.Workers);
+    std::string text = total ? "about " + Readable(*total) : "more bytes than count";
+    if (options.Mode == TRunnerOptions::TMode::Sweep)
+        text += " for " + std::to_string(plan.Workers) +
+                (plan.Workers == 1 ? " run at a time" : " runs at once");
+    return text;
+}
+
 std::string MemoryBudget::PlanText(const TRunnerOptions& options) {
     const TLimits limits = Limits();
     return PlanText(options, Plan(options, limits), limits);

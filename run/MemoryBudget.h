@@ -70,6 +70,9 @@ TPlan Plan(const TRunnerOptions& options, const TLimits& limits,
 // (a sweep's for each run and for the whole), the runs at once and the engine's worker threads,
 // against the memory free.
 std::string PlanText(const TRunnerOptions& options, const TPlan& plan, const TLimits& limits);
+// The memory of the plan alone, short enough to follow a progress line: "about 19.6 MiB", a
+// sweep's with its runs at once.
+std::string NeedText(const TRunnerOptions& options, const TPlan& plan);
 // The same for the work as it would run here now; throws EUsageError, in one line, for work that
 // would not fit, as the work itself would.
 std::string PlanText(const TRunnerOptions& options);

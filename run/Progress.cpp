@@ -44,10 +44,10 @@ void TProgress::Update(std::int64_t done) {
     Show(std::move(line));
 }
 
-void TProgress::Announce(std::string note) {
+void TProgress::Announce(const std::string& shown, std::string note) {
     note_ = std::move(note);
-    if (enabled_ && !note_.empty())
-        Show(note_);
+    if (enabled_ && !shown.empty())
+        Show(shown);
 }
 
 void TProgress::Show(std::string line) {
