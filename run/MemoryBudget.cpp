@@ -240,6 +240,17 @@ std::string MemoryBudget::NeedText(const TRunnerOptions& options, const TPlan& p
     return text;
 }
 
+std::string MemoryBudget::BriefPlanText(const TRunnerOptions& options, const TPlan& plan,
+                                        const TLimits& limits) {
+    std::string text =
+        std::string(options.Mode == TRunnerOptions::TMode::Sweep ? "the sweep needs "
+                                                                 : "the run needs ") +
+        NeedText(options, plan);
+    if (limits.Memory != std::numeric_limits<std::uint64_t>::max())
+        text += " of " + Readable(limits.Memory) + " free";
+    return text;
+}
+
 std::string MemoryBudget::PlanText(const TRunnerOptions& options) {
     const TLimits limits = Limits();
     return PlanText(options, Plan(options, limits), limits);

@@ -73,6 +73,9 @@ std::string PlanText(const TRunnerOptions& options, const TPlan& plan, const TLi
 // The memory of the plan alone, short enough to follow a progress line: "about 19.6 MiB", a
 // sweep's with its runs at once.
 std::string NeedText(const TRunnerOptions& options, const TPlan& plan);
+// The plan's memory against the memory free, within a terminal's line: "the run needs about
+// 19.6 MiB of 20.6 GiB free".
+std::string BriefPlanText(const TRunnerOptions& options, const TPlan& plan, const TLimits& limits);
 // The same for the work as it would run here now; throws EUsageError, in one line, for work that
 // would not fit, as the work itself would.
 std::string PlanText(const TRunnerOptions& options);

@@ -42,8 +42,8 @@ struct TRunnerOptionSet {
                  "Print the memory the run or sweep needs (a sweep's for each run and the runs "
                  "at once), its worker threads and the memory free here on standard output, and "
                  "exit without running it; work that would not fit is refused in one line, as "
-                 "the work itself would be. On a terminal the same line shows while the work "
-                 "runs.",
+                 "the work itself would be. On a terminal the memory it needs shows on the "
+                 "progress line from the start of the work.",
                  ""};
     TOption Lattice{"lattice", 0, "KIND",
                     "The lattice: square (eight neighbours) or hex (six neighbours, "

@@ -57,7 +57,7 @@ TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunC
 
     LimitEngineThreads(context, options.Threads, options.Rows, budget.EngineThreads);
     TProgress progress("steps", options.Steps, stderr, context.ShowProgress);
-    progress.Announce(MemoryBudget::PlanText(options, budget, limits),
+    progress.Announce(MemoryBudget::BriefPlanText(options, budget, limits),
                       MemoryBudget::NeedText(options, budget));
     TCrystalSetup setup = options.Setup();
     // The same results on fewer threads, without oneTBB's warning about those it was refused.

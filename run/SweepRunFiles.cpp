@@ -126,7 +126,7 @@ TFilesOutcome RunFilesWork::SweepRuns(const TRunnerOptions& options, const TRunC
     sweep.LimitEngineThreads(budget.EngineThreads);
     TProgress progress("runs done", static_cast<std::int64_t>(sweep.Runs().size()), stderr,
                        context.ShowProgress);
-    progress.Announce(MemoryBudget::PlanText(options, budget, limits),
+    progress.Announce(MemoryBudget::BriefPlanText(options, budget, limits),
                       MemoryBudget::NeedText(options, budget));
     // Each run's movie is written while it grows, on its worker thread, into its own slot.
     struct TRunMovie {
