@@ -44,7 +44,6 @@ void ParseModel(const TOptionParser& parser, const TRunnerOptionSet& set, TRunne
     options.Model = &model;
     options.Precision = model.DefaultPrecision;
     options.Reference = parser.IsSet(set.Reference.Name);
-    options.PlanOnly = parser.IsSet(set.Plan.Name);
     if (parser.IsSet(set.Precision.Name)) {
         const std::optional<TPrecision> precision =
             PrecisionFromName(parser.Value(set.Precision.Name));
@@ -253,6 +252,7 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
         }
     }
 
+    options.PlanOnly = parser.IsSet(set.Plan.Name);
     if (parser.IsSet(set.Resume.Name)) {
         ParseResume(parser, set, options);
     } else {

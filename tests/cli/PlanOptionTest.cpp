@@ -55,6 +55,21 @@ TEST(PlanOption, PrintsTheEstimateAndRunsNothing) {
     }
 }
 
+// A run that goes on from a state takes its model from the file, and is planned all the same.
+TEST(PlanOption, PlansARunThatResumes) {
+    QTemporaryDir dir;
+    const TFinished first = RunRunner({"--model", "gg3d", "--radius", "12", "--height", "4",
+                                       "--steps", "3", "--curve", "/dev/null", "--state", "s.h5"},
+                                      dir.path());
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    const TFinished planned =
+        RunRunner({"--resume", "s.h5", "--steps", "9", "--curve", "c.csv", "--plan"}, dir.path());
+    EXPECT_EQ(planned.ExitCode, 0) << planned.Err.toStdString();
+    EXPECT_EQ(planned.Out.toStdString().rfind("the run needs about ", 0), 0U)
+        << planned.Out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.csv")));
+}
+
 // Work that would not fit is refused by --plan as by the run: one line, status 2, nothing on
 // standard output.
 TEST(PlanOption, RefusesWorkThatWouldNotFit) {
