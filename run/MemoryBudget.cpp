@@ -30,19 +30,6 @@ constexpr std::uint64_t SweepProcessBytes = std::uint64_t{10} << 20;
 // 2001 x 2001, whatever its size.
 constexpr std::uint64_t LaterMappings = std::uint64_t{16} << 20;
 
-std::string Readable(std::uint64_t bytes) {
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    auto value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 6) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-    return text;
-}
-
 std::string Lattice(std::int32_t cols, std::int32_t rows) {
     return "--cols " + std::to_string(cols) + " --rows " + std::to_string(rows);
 }
@@ -122,6 +109,19 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 } // namespace
+
+std::string MemoryBudget::ReadableBytes(std::uint64_t bytes) {
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    auto value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 6) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
+}
 
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
                                                     bool withPicture, TLatticeKind kind,
@@ -206,56 +206,6 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
                     movie ? MovieBytes(setup) : TBytes(0));
 }
 
-std::string MemoryBudget::PlanText(const TRunnerOptions& options, const TPlan& plan,
-                                   const TLimits& limits) {
-    const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
-    const TBytes total = Need(options, plan.Workers);
-    std::string text = std::string(sweep ? "the sweep needs " : "the run needs ") +
-                       (total ? "about " + Readable(*total) : "more bytes than count");
-    if (sweep) {
-        const TSweepNeed need = SweepNeed(options);
-        text += " (" + std::to_string(plan.Workers) +
-                (plan.Workers == 1 ? " run at a time" : " runs at once");
-        if (need.PerConcurrentRun)
-            text += ", " + Readable(*need.PerConcurrentRun) + " each";
-        text += ")";
-    }
-    text += ", " +
-            (plan.EngineThreads == 0 ? std::string("no") : std::to_string(plan.EngineThreads)) +
-            " worker thread" + (plan.EngineThreads == 1 ? "" : "s") + " for the ticks beside " +
-            (sweep ? "the runs'" : "the run's") + ", of ";
-    if (limits.Memory == std::numeric_limits<std::uint64_t>::max())
-        text += "memory whose limit is not known here";
-    else
-        text += "the " + Readable(limits.Memory) + " of memory free here";
-    return text;
-}
-
-std::string MemoryBudget::NeedText(const TRunnerOptions& options, const TPlan& plan) {
-    const TBytes total = Need(options, plan.Workers);
-    std::string text = total ? "about " + Readable(*total) : "more bytes than count";
-    if (options.Mode == TRunnerOptions::TMode::Sweep)
-        text += " for " + std::to_string(plan.Workers) +
-                (plan.Workers == 1 ? " run at a time" : " runs at once");
-    return text;
-}
-
-std::string MemoryBudget::BriefPlanText(const TRunnerOptions& options, const TPlan& plan,
-                                        const TLimits& limits) {
-    std::string text =
-        std::string(options.Mode == TRunnerOptions::TMode::Sweep ? "the sweep needs "
-                                                                 : "the run needs ") +
-        NeedText(options, plan);
-    if (limits.Memory != std::numeric_limits<std::uint64_t>::max())
-        text += " of " + Readable(limits.Memory) + " free";
-    return text;
-}
-
-std::string MemoryBudget::PlanText(const TRunnerOptions& options) {
-    const TLimits limits = Limits();
-    return PlanText(options, Plan(options, limits), limits);
-}
-
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
     const bool sweep = options.Mode == TRunnerOptions::TMode::Sweep;
     const std::string what = Lattice(options.Cols, options.Rows);
@@ -266,8 +216,8 @@ void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes
         throw EUsageError(what + ": the lattice is too large to count its bytes");
     if (*bytes > limitBytes)
         throw EUsageError(what + ": " + (sweep ? "the sweep needs " : "the lattice needs ") +
-                          Readable(*bytes) + ", more than the " + Readable(limitBytes) +
-                          " of memory free here");
+                          MemoryBudget::ReadableBytes(*bytes) + ", more than the " +
+                          MemoryBudget::ReadableBytes(limitBytes) + " of memory free here");
 }
 
 int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitBytes) {
@@ -302,8 +252,9 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)
-        throw EUsageError(what + ": the merge needs " + Readable(*bytes) + ", more than the " +
-                          Readable(limitBytes) + " of memory free here");
+        throw EUsageError(what + ": the merge needs " + MemoryBudget::ReadableBytes(*bytes) +
+                          ", more than the " + MemoryBudget::ReadableBytes(limitBytes) +
+                          " of memory free here");
 }
 
 namespace {
@@ -418,9 +369,11 @@ MemoryBudget::TPlan MemoryBudget::Plan(const TRunnerOptions& options, const TLim
     if (!need.Address || !need.Data)
         throw EUsageError(what + ": the work is too large to count its bytes");
     if (*need.Address > limits.Address)
-        throw EUsageError(what + ": " + needs + Readable(*need.Address) +
-                          " of address space, more than the " + Readable(limits.Address) +
+        throw EUsageError(what + ": " + needs + MemoryBudget::ReadableBytes(*need.Address) +
+                          " of address space, more than the " +
+                          MemoryBudget::ReadableBytes(limits.Address) +
                           " left under this process's limit (ulimit -v)");
-    throw EUsageError(what + ": " + needs + Readable(*need.Data) + " of data, more than the " +
-                      Readable(limits.Data) + " left under this process's limit (ulimit -d)");
+    throw EUsageError(what + ": " + needs + MemoryBudget::ReadableBytes(*need.Data) +
+                      " of data, more than the " + MemoryBudget::ReadableBytes(limits.Data) +
+                      " left under this process's limit (ulimit -d)");
 }

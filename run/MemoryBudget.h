@@ -66,6 +66,9 @@ struct TPlan {
 TPlan Plan(const TRunnerOptions& options, const TLimits& limits,
            const TThreadBytes& threads = ThreadBytes());
 
+// A count of bytes as people read it: "19.6 MiB".
+std::string ReadableBytes(std::uint64_t bytes);
+
 // The plan in one line, for the person who starts the work before it starts: the memory it needs
 // (a sweep's for each run and for the whole), the runs at once and the engine's worker threads,
 // against the memory free.
