@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "CommandLine.h"
+#include "MemoryBudget.h"
 #include "Progress.h"
 #include "Quoted.h"
 #include "RunFiles.h"
@@ -154,9 +155,18 @@ int Runner::Main(int argc, char** argv) {
             std::fputs(CommandLine::VersionText().c_str(), stdout);
             return 0;
         case TRunnerOptions::TMode::Single:
-            return Status(RunFiles::Single(options, context));
         case TRunnerOptions::TMode::Sweep:
-            return Status(RunFiles::Sweep(options, context));
+            if (options.PlanOnly) {
+                const std::string plan = MemoryBudget::PlanText(options) + "\n";
+                if (std::fputs(plan.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+                    Say("cannot write the plan to standard output");
+                    return 1;
+                }
+                return 0;
+            }
+            return Status(options.Mode == TRunnerOptions::TMode::Single
+                              ? RunFiles::Single(options, context)
+                              : RunFiles::Sweep(options, context));
         case TRunnerOptions::TMode::Sheet:
             return Status(RunFiles::Merge(options, context));
         }

@@ -252,6 +252,7 @@ TRunnerOptions CommandLine::Parse(const std::vector<std::string>& givenArguments
         }
     }
 
+    options.PlanOnly = parser.IsSet(set.Plan.Name);
     if (parser.IsSet(set.Resume.Name)) {
         ParseResume(parser, set, options);
     } else {

@@ -30,19 +30,6 @@ constexpr std::uint64_t SweepProcessBytes = std::uint64_t{10} << 20;
 // 2001 x 2001, whatever its size.
 constexpr std::uint64_t LaterMappings = std::uint64_t{16} << 20;
 
-std::string Readable(std::uint64_t bytes) {
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    auto value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 6) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-    return text;
-}
-
 std::string Lattice(std::int32_t cols, std::int32_t rows) {
     return "--cols " + std::to_string(cols) + " --rows " + std::to_string(rows);
 }
@@ -83,6 +70,22 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     return need;
 }
 
+// The outputs that copy the crystal's cells, one byte a cell of every layer, to read them: the
+// mesh, the state, the render and the outline, one after another, each freeing its copy.
+TBytes CellsCopyBytes(const TRunnerOptions& options, const TCrystalSetup& setup) {
+    const bool reads =
+        !options.MeshPath.empty() || !options.StatePath.empty() || !options.RenderPath.empty() ||
+        !options.SvgPath.empty() ||
+        (!options.MoviePath.empty() && options.MovieView != TRunnerOptions::TMovieView::Picture);
+    if (!reads || setup.Model->LatticeSize == nullptr)
+        return 0;
+    const auto [cols, rows] = setup.Model->LatticeSize(setup);
+    const std::int32_t layers = setup.Model->Layers != nullptr ? setup.Model->Layers(setup) : 1;
+    return MultiplyBytes(MultiplyBytes(TBytes(static_cast<std::uint64_t>(std::max(cols, 0))),
+                                       TBytes(static_cast<std::uint64_t>(std::max(rows, 0)))),
+                         TBytes(static_cast<std::uint64_t>(std::max(layers, 0))));
+}
+
 void CheckPictureSides(const std::string& what, const TCrystalSetup& setup) {
     if (const auto fault = PictureSidesFault(setup))
         throw EUsageError(what + ": " + *fault);
@@ -106,6 +109,19 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 } // namespace
+
+std::string MemoryBudget::ReadableBytes(std::uint64_t bytes) {
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    auto value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 6) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
+}
 
 std::optional<std::uint64_t> MemoryBudget::RunBytes(std::int32_t cols, std::int32_t rows,
                                                     bool withPicture, TLatticeKind kind,
@@ -186,7 +202,8 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
     const bool movie = !options.GifPath.empty();
     // The crystal (with its rings when they are painted) and the canvas it is drawn into.
     const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
-    return AddBytes(AddBytes(TBytes(ProcessBytes), run), movie ? MovieBytes(setup) : TBytes(0));
+    return AddBytes(AddBytes(AddBytes(TBytes(ProcessBytes), run), CellsCopyBytes(options, setup)),
+                    movie ? MovieBytes(setup) : TBytes(0));
 }
 
 void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes) {
@@ -199,8 +216,8 @@ void MemoryBudget::Check(const TRunnerOptions& options, std::uint64_t limitBytes
         throw EUsageError(what + ": the lattice is too large to count its bytes");
     if (*bytes > limitBytes)
         throw EUsageError(what + ": " + (sweep ? "the sweep needs " : "the lattice needs ") +
-                          Readable(*bytes) + ", more than the " + Readable(limitBytes) +
-                          " of memory free here");
+                          MemoryBudget::ReadableBytes(*bytes) + ", more than the " +
+                          MemoryBudget::ReadableBytes(limitBytes) + " of memory free here");
 }
 
 int MemoryBudget::Workers(const TRunnerOptions& options, std::uint64_t limitBytes) {
@@ -235,8 +252,9 @@ void MemoryBudget::CheckMerge(const TSweepPlan& plan, std::uint64_t limitBytes) 
     if (!bytes)
         throw EUsageError(what + ": the sweep is too large to count its bytes");
     if (*bytes > limitBytes)
-        throw EUsageError(what + ": the merge needs " + Readable(*bytes) + ", more than the " +
-                          Readable(limitBytes) + " of memory free here");
+        throw EUsageError(what + ": the merge needs " + MemoryBudget::ReadableBytes(*bytes) +
+                          ", more than the " + MemoryBudget::ReadableBytes(limitBytes) +
+                          " of memory free here");
 }
 
 namespace {
@@ -351,9 +369,11 @@ MemoryBudget::TPlan MemoryBudget::Plan(const TRunnerOptions& options, const TLim
     if (!need.Address || !need.Data)
         throw EUsageError(what + ": the work is too large to count its bytes");
     if (*need.Address > limits.Address)
-        throw EUsageError(what + ": " + needs + Readable(*need.Address) +
-                          " of address space, more than the " + Readable(limits.Address) +
+        throw EUsageError(what + ": " + needs + MemoryBudget::ReadableBytes(*need.Address) +
+                          " of address space, more than the " +
+                          MemoryBudget::ReadableBytes(limits.Address) +
                           " left under this process's limit (ulimit -v)");
-    throw EUsageError(what + ": " + needs + Readable(*need.Data) + " of data, more than the " +
-                      Readable(limits.Data) + " left under this process's limit (ulimit -d)");
+    throw EUsageError(what + ": " + needs + MemoryBudget::ReadableBytes(*need.Data) +
+                      " of data, more than the " + MemoryBudget::ReadableBytes(limits.Data) +
+                      " left under this process's limit (ulimit -d)");
 }

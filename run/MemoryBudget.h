@@ -66,6 +66,23 @@ struct TPlan {
 TPlan Plan(const TRunnerOptions& options, const TLimits& limits,
            const TThreadBytes& threads = ThreadBytes());
 
+// A count of bytes as people read it: "19.6 MiB".
+std::string ReadableBytes(std::uint64_t bytes);
+
+// The plan in one line, for the person who starts the work before it starts: the memory it needs
+// (a sweep's for each run and for the whole), the runs at once and the engine's worker threads,
+// against the memory free.
+std::string PlanText(const TRunnerOptions& options, const TPlan& plan, const TLimits& limits);
+// The memory of the plan alone, short enough to follow a progress line: "about 19.6 MiB", a
+// sweep's with its runs at once.
+std::string NeedText(const TRunnerOptions& options, const TPlan& plan);
+// The plan's memory against the memory free, within a terminal's line: "the run needs about
+// 19.6 MiB of 20.6 GiB free".
+std::string BriefPlanText(const TRunnerOptions& options, const TPlan& plan, const TLimits& limits);
+// The same for the work as it would run here now; throws EUsageError, in one line, for work that
+// would not fit, as the work itself would.
+std::string PlanText(const TRunnerOptions& options);
+
 // The peak of the whole process for the work, with `workers` runs at a time in a sweep. Empty
 // when the count overflows.
 std::optional<std::uint64_t> Need(const TRunnerOptions& options, int workers = 1);

@@ -96,7 +96,7 @@ std::vector<std::string> SpellMovieOption(std::vector<std::string> arguments) {
         }
         const bool valueless = argument == "-h" || argument == "--help" || argument == "-v" ||
                                argument == "--version" || argument == "--reference" ||
-                               argument == "--lossless";
+                               argument == "--lossless" || argument == "--plan";
         if (argument.rfind("--", 0) == 0 && argument.find('=') == std::string::npos && !valueless)
             ++i;
     }

@@ -33,12 +33,25 @@ void TProgress::Update(std::int64_t done) {
     if (elapsed < QuietSeconds || (lastShown_ >= 0 && now - lastShown_ < RefreshSeconds))
         return;
     lastShown_ = now;
-    std::string line = "frostbloom-run: " + std::to_string(done) + " of " + std::to_string(total_) +
-                       " " + unit_ + ", " + Duration(elapsed) + " elapsed";
+    std::string line = std::to_string(done) + " of " + std::to_string(total_) + " " + unit_ + ", " +
+                       Duration(elapsed) + " elapsed";
     if (done > 0)
         line += ", about " +
                 Duration(elapsed * static_cast<double>(total_ - done) / static_cast<double>(done)) +
                 " left";
+    if (!note_.empty())
+        line += "; " + note_;
+    Show(std::move(line));
+}
+
+void TProgress::Announce(const std::string& shown, std::string note) {
+    note_ = std::move(note);
+    if (enabled_ && !shown.empty())
+        Show(shown);
+}
+
+void TProgress::Show(std::string line) {
+    line = "frostbloom-run: " + line;
     const std::size_t length = line.size();
     if (length < shownLength_)
         line += std::string(shownLength_ - length, ' ');

@@ -109,7 +109,7 @@ const char* const RunnerDescription =
 void AddOptions(TOptionParser& parser, const TRunnerOptionSet& set) {
     using TOption = TOptionParser::TOption;
     for (const TOption* option : {&set.Help, &set.Version, &set.Model, &set.Preset, &set.Precision,
-                                  &set.Reference, &set.Lattice, &set.Cols, &set.Rows})
+                                  &set.Reference, &set.Plan, &set.Lattice, &set.Cols, &set.Rows})
         parser.Add(*option);
     for (const TOption& option : set.Parameters)
         parser.Add(option);

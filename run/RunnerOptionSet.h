@@ -38,6 +38,13 @@ struct TRunnerOptionSet {
                       "Grow with the model's plain reference step, its definition as written, "
                       "instead of its fast kernel: the same outputs byte for byte, slowly.",
                       ""};
+    TOption Plan{"plan", 0, "",
+                 "Print the memory the run or sweep needs (a sweep's for each run and the runs "
+                 "at once), its worker threads and the memory free here on standard output, and "
+                 "exit without running it; work that would not fit is refused in one line, as "
+                 "the work itself would be. On a terminal the memory it needs shows on the "
+                 "progress line from the start of the work.",
+                 ""};
     TOption Lattice{"lattice", 0, "KIND",
                     "The lattice: square (eight neighbours) or hex (six neighbours, "
                     "odd rows half a cell to the right; an even number of rows) "

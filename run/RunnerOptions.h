@@ -16,6 +16,8 @@ struct TRunnerOptions {
     enum class TMode { Help, Version, Single, Sweep, Sheet };
 
     TMode Mode = TMode::Single;
+    // Only the plan of a single run or a sweep is printed (--plan); nothing runs.
+    bool PlanOnly = false;
 
     const TModelDescription* Model = &DefaultModel();
     TPrecision Precision = TPrecision::Extended;

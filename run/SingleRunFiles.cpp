@@ -38,7 +38,8 @@ void LimitEngineThreads(const TRunContext& context, int threads, std::int32_t ro
 } // namespace
 
 TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunContext& context) {
-    const MemoryBudget::TPlan budget = MemoryBudget::Plan(options, MemoryBudget::Limits());
+    const MemoryBudget::TLimits limits = MemoryBudget::Limits();
+    const MemoryBudget::TPlan budget = MemoryBudget::Plan(options, limits);
     TOutputSet files;
     const std::vector<std::unique_ptr<TRunOutput>> outputs = MakeRunOutputs(options, files);
     for (const std::unique_ptr<TRunOutput>& output : outputs)
@@ -56,6 +57,8 @@ TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunC
 
     LimitEngineThreads(context, options.Threads, options.Rows, budget.EngineThreads);
     TProgress progress("steps", options.Steps, stderr, context.ShowProgress);
+    progress.Announce(MemoryBudget::BriefPlanText(options, budget, limits),
+                      MemoryBudget::NeedText(options, budget));
     TCrystalSetup setup = options.Setup();
     // The same results on fewer threads, without oneTBB's warning about those it was refused.
     setup.Threads = std::min(setup.Threads, EngineThreads::Allowed());

@@ -89,7 +89,8 @@ void CheckSweepDirectory(const std::string& dir, const TSweepPlan& plan,
 } // namespace
 
 TFilesOutcome RunFilesWork::SweepRuns(const TRunnerOptions& options, const TRunContext& context) {
-    const MemoryBudget::TPlan budget = MemoryBudget::Plan(options, MemoryBudget::Limits());
+    const MemoryBudget::TLimits limits = MemoryBudget::Limits();
+    const MemoryBudget::TPlan budget = MemoryBudget::Plan(options, limits);
     const TSweepPlan plan(options);
     const std::string& dir = options.OutDir;
     const bool sharded = plan.ShardCount > 1;
@@ -126,6 +127,8 @@ TFilesOutcome RunFilesWork::SweepRuns(const TRunnerOptions& options, const TRunC
     sweep.LimitEngineThreads(budget.EngineThreads);
     TProgress progress("runs done", static_cast<std::int64_t>(sweep.Runs().size()), stderr,
                        context.ShowProgress);
+    progress.Announce(MemoryBudget::BriefPlanText(options, budget, limits),
+                      MemoryBudget::NeedText(options, budget));
     // Each run's movie is written while it grows, on its worker thread, into its own slot.
     struct TRunMovie {
         std::unique_ptr<TOutputFile> File;

@@ -165,12 +165,17 @@ void CheckGravner3d(const TCrystalSetup& setup) {
     CheckGravner3dParameters(Gravner3dParametersOf(setup));
 }
 
+// The model and the whole-domain flags it keeps for the front ends that read the crystal's cells
+// (a mesh, a state, a render, the studio's 3D view): counted always, as a run cannot tell here
+// whether one will.
 std::optional<std::uint64_t> Gravner3dMemoryNeed(const TCrystalSetup& setup) {
-    const auto model = TGravner3dModel::MemoryNeed(WholeIn(setup.Value("radius")),
-                                                   WholeIn(setup.Value("height")), setup.Threads);
-    if (!model)
+    const std::int32_t radius = WholeIn(setup.Value("radius"));
+    const std::int32_t height = WholeIn(setup.Value("height"));
+    const auto model = TGravner3dModel::MemoryNeed(radius, height, setup.Threads);
+    const auto flags = TGravner3dModel::UpdatedFlagsBytes(radius, height);
+    if (!model || !flags)
         return std::nullopt;
-    return *model + sizeof(TGravner3dCrystal);
+    return *model + *flags + sizeof(TGravner3dCrystal);
 }
 
 std::int32_t Gravner3dLayers(const TCrystalSetup& setup) {

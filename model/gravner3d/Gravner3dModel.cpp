@@ -1,75 +1,32 @@
 #include "Gravner3dModel.h"
 
+#include "Gravner3dDiffusion.h"
 #include "NoiseHash.h"
-#include "VectorClones.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-// The diffusion of one column none of whose cells or neighbours' cells is attached: no
-// reflection, so each loop runs straight down the layers and vectorizes. own and n[k] are the
-// columns' d (n in the pairs' order), e has room for the layers -1 .. height, out takes d'.
-FROSTBLOOM_CLONES void DiffuseFreeColumn(const double* __restrict own,
-                                         const double* const* __restrict n, double* __restrict e,
-                                         double* __restrict out, std::int32_t height, double rho) {
-    const double* __restrict n0 = n[0];
-    const double* __restrict n1 = n[1];
-    const double* __restrict n2 = n[2];
-    const double* __restrict n3 = n[3];
-    const double* __restrict n4 = n[4];
-    const double* __restrict n5 = n[5];
-    double* __restrict middle = e + 1;
-    for (std::int32_t z = 0; z < height; ++z)
-        middle[z] = HorizontalDiffused(own[z], n0[z] + n1[z], n2[z] + n3[z], n4[z] + n5[z]);
-    middle[height] = rho;   // the reservoir above
-    middle[-1] = middle[1]; // z = -1 is z = 1's image (or the reservoir for height 1)
-    for (std::int32_t z = 0; z < height; ++z)
-        out[z] = VerticalDiffused(middle[z], middle[z + 1], middle[z - 1]);
-}
-
-// The same for a column near the crystal: an attached neighbour counts as the cell's own value;
-// attached cells keep theirs. a and an[k] are the columns' flags, each with its reservoir layer
-// at height (never attached).
-void DiffuseNearColumn(const double* own, const double* const* n, const std::uint8_t* a,
-                       const std::uint8_t* const* an, double* e, double* out, std::int32_t height,
-                       double rho) {
-    double* middle = e + 1;
-    for (std::int32_t z = 0; z < height; ++z) {
-        const double d = own[z];
-        if (a[z] != 0) {
-            middle[z] = d;
-            continue;
-        }
-        double s[3];
-        for (std::size_t k = 0; k < 3; ++k)
-            s[k] = (an[2 * k][z] != 0 ? d : n[2 * k][z]) +
-                   (an[2 * k + 1][z] != 0 ? d : n[2 * k + 1][z]);
-        middle[z] = HorizontalDiffused(d, s[0], s[1], s[2]);
-    }
-    middle[height] = rho;
-    middle[-1] = middle[1];
-    for (std::int32_t z = 0; z < height; ++z) {
-        const double v = middle[z];
-        if (a[z] != 0) {
-            out[z] = v;
-            continue;
-        }
-        const double u = a[z + 1] != 0 ? v : middle[z + 1];
-        // Below z = 0 lies z = 1's image, attached when z = 1 is.
-        const double w = (z == 0 ? a[1] : a[z - 1]) != 0 ? v : middle[z - 1];
-        out[z] = VerticalDiffused(v, u, w);
-    }
-}
-
-// The doubles of each chunk's scratch column (a column's e with a layer each side), whole cache
+// The doubles of each task's scratch column (a column's e with a layer each side), whole cache
 // lines with one to spare: the workers write their columns' e for every column, and two of them
 // writing one line would pass it between their cores at each write.
-std::size_t ScratchPerChunk(std::size_t stride) {
+std::size_t ScratchPerTask(std::size_t stride) {
     constexpr std::size_t perLine = 64 / sizeof(double);
     return (stride + 1 + 2 * perLine - 1) / perLine * perLine;
+}
+
+// The parts a tick's pass is split into. The crystal makes some columns dearer than others (and
+// another process may hold up a worker), so each thread has several parts, taken from the others
+// when its own are done; one thread runs the pass as one part.
+constexpr std::size_t TasksPerThread = 8;
+int TasksOf(int threads, std::size_t columns) {
+    if (threads <= 1)
+        return 1;
+    return static_cast<int>(std::max<std::size_t>(
+        1, std::min(columns, static_cast<std::size_t>(threads) * TasksPerThread)));
 }
 
 // The wedge's columns of a radius: rows r = 0, 1, ... of q from r while in the plane's domain.
@@ -103,10 +60,19 @@ std::optional<std::uint64_t> TGravner3dModel::MemoryNeed(std::int32_t radius, st
     const std::uint64_t stride = static_cast<std::uint64_t>(height) + 1;
     const std::uint64_t cells = (columns + 1) * stride;
     const std::uint64_t wedgeCells = columns * static_cast<std::uint64_t>(height);
-    const auto chunks = static_cast<std::uint64_t>(std::min<std::uint64_t>(threads, columns));
+    const auto tasks = static_cast<std::uint64_t>(TasksOf(threads, columns));
     return sizeof(TGravner3dModel) + columns * (sizeof(TColumn) + 6 * sizeof(std::int32_t)) +
-           (columns + 1) * 5 + rows * 8 + cells * (4 * sizeof(double) + 2) + wedgeCells * 3 * 4 +
-           chunks * ScratchPerChunk(stride) * sizeof(double);
+           (columns + 1) * 8 + rows * 8 + cells * (4 * sizeof(double) + 2) + wedgeCells * 4 +
+           tasks * (ScratchPerTask(stride) * sizeof(double) + sizeof(std::int32_t));
+}
+
+std::optional<std::uint64_t> TGravner3dModel::UpdatedFlagsBytes(std::int32_t radius,
+                                                                std::int32_t height) {
+    if (!MemoryNeed(radius, height, 1))
+        return std::nullopt;
+    std::uint64_t columns = 0;
+    ForEachWedgeColumn(radius, [&](std::int32_t, std::int32_t) { ++columns; });
+    return Gravner3dWholeCells(radius, height) + columns * sizeof(std::int32_t);
 }
 
 TGravner3dModel::TGravner3dModel(const TGravner3dParameters& p, int threads)
@@ -130,7 +96,7 @@ TGravner3dModel::TGravner3dModel(const TGravner3dParameters& p, int threads)
             neighbours_[6 * col + k] =
                 ColumnOf(columns_[col].Q + PairDq[k], columns_[col].R + PairDr[k]);
     columnAttached_.assign(n + 1, 0);
-    near_.assign(n + 1, 0);
+    nearTop_.assign(n + 1, -1);
 
     const std::size_t cells = (n + 1) * Stride();
     for (auto& d : d_)
@@ -140,10 +106,8 @@ TGravner3dModel::TGravner3dModel(const TGravner3dParameters& p, int threads)
     a_.assign(cells, 0);
     onBoundary_.assign(cells, 0);
     const std::size_t wedgeCells = n * static_cast<std::size_t>(p_.Height);
-    boundary_.reserve(wedgeCells);
-    attaching_.reserve(wedgeCells);
-    merged_.reserve(wedgeCells);
-    scratch_.assign(static_cast<std::size_t>(workers_.ChunkCount()) * ScratchPerChunk(Stride()), 0);
+    attaching_.resize(wedgeCells);
+    SplitTasks();
 
     // The seed: column 0, layer 0.
     for (auto& d : d_)
@@ -167,9 +131,9 @@ std::uint64_t TGravner3dModel::HeldBytes() const {
         return static_cast<std::uint64_t>(v.capacity() * sizeof(v[0]));
     };
     return sizeof(TGravner3dModel) + bytes(columns_) + bytes(rowStart_) + bytes(rowEnd_) +
-           bytes(neighbours_) + bytes(columnAttached_) + bytes(near_) + bytes(d_[0]) +
+           bytes(neighbours_) + bytes(columnAttached_) + bytes(nearTop_) + bytes(d_[0]) +
            bytes(d_[1]) + bytes(b_) + bytes(c_) + bytes(a_) + bytes(onBoundary_) +
-           bytes(boundary_) + bytes(attaching_) + bytes(merged_) + bytes(scratch_);
+           bytes(attaching_) + bytes(scratch_) + bytes(taskAttaching_);
 }
 
 void TGravner3dModel::SetParameters(const TGravner3dParameters& p) {
@@ -188,9 +152,19 @@ void TGravner3dModel::SetParameters(const TGravner3dParameters& p) {
     }
 }
 
+void TGravner3dModel::SplitTasks() {
+    tasks_ = TasksOf(workers_.Threads(), ColumnCount());
+    scratch_.assign(static_cast<std::size_t>(tasks_) * ScratchPerTask(Stride()), 0);
+    taskAttaching_.assign(static_cast<std::size_t>(tasks_), 0);
+}
+
+std::pair<std::int32_t, std::int32_t> TGravner3dModel::TaskColumns(int task) const {
+    return ChunkRowsOf(0, static_cast<std::int32_t>(ColumnCount()), task, tasks_);
+}
+
 void TGravner3dModel::SetThreads(int threads) {
     workers_.SetThreads(threads);
-    scratch_.assign(static_cast<std::size_t>(workers_.ChunkCount()) * ScratchPerChunk(Stride()), 0);
+    SplitTasks();
 }
 
 std::pair<int, int> TGravner3dModel::AttachedAround(std::size_t id) const {
@@ -231,43 +205,75 @@ void TGravner3dModel::NoteAttached(std::size_t id) {
     maxSteps_ = std::max(maxSteps_, columns_[col].Q + columns_[col].R);
     maxZ_ = std::max(maxZ_, z);
     ++columnAttached_[col];
-    near_[col] = 1;
-    for (int k = 0; k < 6; ++k)
-        near_[static_cast<std::size_t>(neighbours_[6 * col + k])] = 1;
-    near_[ColumnCount()] = 0; // the reservoir's column is never diffused
+    // The neighbours' lists are symmetric: a column lists each column that lists it.
+    nearTop_[col] = std::max(nearTop_[col], z);
+    for (int k = 0; k < 6; ++k) {
+        std::int32_t& top = nearTop_[static_cast<std::size_t>(neighbours_[6 * col + k])];
+        top = std::max(top, z);
+    }
+    nearTop_[ColumnCount()] = -1; // the reservoir's column is never diffused
 }
 
-void TGravner3dModel::DiffuseColumns(int chunk) {
-    const auto [first, end] = workers_.ChunkRows(chunk);
+void TGravner3dModel::DiffuseColumns(int task) {
+    const auto [first, end] = TaskColumns(task);
     const std::size_t stride = Stride();
+    const std::int32_t height = p_.Height;
     const double* from = d_[current_].data();
     double* to = d_[1 - current_].data();
-    double* e = scratch_.data() + static_cast<std::size_t>(chunk) * ScratchPerChunk(stride);
+    TDiffusedColumn column{};
+    column.E = scratch_.data() + static_cast<std::size_t>(task) * ScratchPerTask(stride);
+    std::int32_t* attaching =
+        attaching_.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(height);
+    std::int32_t count = 0;
     for (std::int32_t col = first; col < end; ++col) {
         const std::size_t at = static_cast<std::size_t>(col) * stride;
         const std::int32_t* around = &neighbours_[6 * static_cast<std::size_t>(col)];
-        const double* n[6];
-        for (int k = 0; k < 6; ++k)
-            n[k] = from + static_cast<std::size_t>(around[k]) * stride;
-        if (near_[static_cast<std::size_t>(col)] == 0) {
-            DiffuseFreeColumn(from + at, n, e, to + at, p_.Height, p_.Rho);
-            continue;
+        column.Own = from + at;
+        column.OwnFlags = a_.data() + at;
+        column.Out = to + at;
+        for (int k = 0; k < 6; ++k) {
+            column.Around[k] = from + static_cast<std::size_t>(around[k]) * stride;
+            column.AroundFlags[k] = a_.data() + static_cast<std::size_t>(around[k]) * stride;
         }
-        const std::uint8_t* an[6];
-        for (int k = 0; k < 6; ++k)
-            an[k] = a_.data() + static_cast<std::size_t>(around[k]) * stride;
-        DiffuseNearColumn(from + at, n, a_.data() + at, an, e, to + at, p_.Height, p_.Rho);
+        const std::int32_t top = nearTop_[static_cast<std::size_t>(col)];
+        DiffuseColumn(column, height, top, p_.Rho);
+        // 2. Freezing and 3. the decision to attach, which read only the cell's own masses and
+        // the flags, unchanged until the decisions are applied. A boundary cell lies at most one
+        // layer above the crystal in its column and beside it.
+        for (std::int32_t z = 0; z < BoundaryLayers(top); ++z) {
+            const std::size_t id = at + static_cast<std::size_t>(z);
+            if (onBoundary_[id] == 0)
+                continue;
+            b_[id] = FrozenBoundaryMass(b_[id], to[id], f_);
+            c_[id] = FrozenCrystalMass(c_[id], to[id], f_);
+            to[id] = 0;
+            const auto [inPlane, vertical] = AttachedAround(id);
+            if (Attaches3d(inPlane, vertical, b_[id], p_))
+                attaching[count++] = static_cast<std::int32_t>(id);
+        }
     }
+    taskAttaching_[static_cast<std::size_t>(task)] = count;
 }
 
-void TGravner3dModel::NoiseColumns(int chunk) {
-    const auto [first, end] = workers_.ChunkRows(chunk);
+void TGravner3dModel::MeltColumns(int task) {
+    const auto [first, end] = TaskColumns(task);
     const std::size_t stride = Stride();
     double* d = d_[current_].data();
+    const bool noisy = p_.Sigma > 0;
     for (std::int32_t col = first; col < end; ++col) {
+        const std::size_t at = static_cast<std::size_t>(col) * stride;
+        const std::int32_t top = nearTop_[static_cast<std::size_t>(col)];
+        for (std::int32_t z = 0; z < BoundaryLayers(top); ++z) {
+            const std::size_t id = at + static_cast<std::size_t>(z);
+            if (onBoundary_[id] != 0)
+                Melt3d(b_[id], c_[id], d[id], f_);
+        }
+        if (!noisy)
+            continue;
+        // 5. The noise, after the melting of each cell it follows.
         const TColumn& c = columns_[static_cast<std::size_t>(col)];
         for (std::int32_t z = 0; z < p_.Height; ++z) {
-            const std::size_t id = static_cast<std::size_t>(col) * stride + z;
+            const std::size_t id = at + static_cast<std::size_t>(z);
             if (a_[id] == 0)
                 d[id] = NoisyVapour3d(d[id], NoiseBits(noiseKey_, NoiseCellKey({c.Q, c.R, z})), f_);
         }
@@ -277,26 +283,26 @@ void TGravner3dModel::NoiseColumns(int chunk) {
 std::int32_t TGravner3dModel::Tick() {
     ++ticks_;
     noiseKey_ = NoiseKey(p_.Seed, ticks_);
-    // 1. Diffusion.
-    workers_.Run(workers_.ChunkCount(), [&](int chunk) { DiffuseColumns(chunk); });
+    // 1. Diffusion, 2. freezing and 3. attachment decided for every cell, in one pass.
+    workers_.Run(tasks_, [&](int task) { DiffuseColumns(task); });
     current_ = 1 - current_;
     double* d = d_[current_].data();
 
-    // 2. Freezing, 3. attachment decided for all, then applied.
-    attaching_.clear();
-    for (const std::int32_t cell : boundary_) {
-        const auto id = static_cast<std::size_t>(cell);
-        b_[id] = FrozenBoundaryMass(b_[id], d[id], f_);
-        c_[id] = FrozenCrystalMass(c_[id], d[id], f_);
-        d[id] = 0;
+    // 3. The decisions applied at once, in the order of the cells. Each task's cells follow the
+    // earlier tasks' ones.
+    std::size_t attachingCount = 0;
+    for (int task = 0; task < tasks_; ++task) {
+        const std::size_t from =
+            static_cast<std::size_t>(TaskColumns(task).first) * static_cast<std::size_t>(p_.Height);
+        const auto count = static_cast<std::size_t>(taskAttaching_[static_cast<std::size_t>(task)]);
+        if (from != attachingCount)
+            std::memmove(attaching_.data() + attachingCount, attaching_.data() + from,
+                         count * sizeof(std::int32_t));
+        attachingCount += count;
     }
-    for (const std::int32_t cell : boundary_) {
-        const auto [inPlane, vertical] = AttachedAround(static_cast<std::size_t>(cell));
-        if (Attaches3d(inPlane, vertical, b_[static_cast<std::size_t>(cell)], p_))
-            attaching_.push_back(cell);
-    }
-    if (!attaching_.empty()) {
-        for (const std::int32_t cell : attaching_) {
+    const std::span<const std::int32_t> attaching(attaching_.data(), attachingCount);
+    if (!attaching.empty()) {
+        for (const std::int32_t cell : attaching) {
             const auto id = static_cast<std::size_t>(cell);
             c_[id] = AttachedCrystalMass3d(c_[id], b_[id]);
             b_[id] = 0;
@@ -306,48 +312,28 @@ std::int32_t TGravner3dModel::Tick() {
             NoteAttached(id);
         }
         // The boundary loses the attached cells and gains their free neighbours.
-        merged_.clear();
-        for (const std::int32_t cell : boundary_)
-            if (onBoundary_[static_cast<std::size_t>(cell)] != 0)
-                merged_.push_back(cell);
-        const std::size_t kept = merged_.size();
-        for (const std::int32_t cell : attaching_)
+        for (const std::int32_t cell : attaching)
             ForEachNeighbour(static_cast<std::size_t>(cell), [&](std::size_t other) {
-                if (a_[other] == 0 && onBoundary_[other] == 0) {
+                if (a_[other] == 0)
                     onBoundary_[other] = 1;
-                    merged_.push_back(static_cast<std::int32_t>(other));
-                }
             });
-        std::sort(merged_.begin() + static_cast<std::ptrdiff_t>(kept), merged_.end());
-        boundary_.resize(merged_.size());
-        std::merge(merged_.begin(), merged_.begin() + static_cast<std::ptrdiff_t>(kept),
-                   merged_.begin() + static_cast<std::ptrdiff_t>(kept), merged_.end(),
-                   boundary_.begin());
     }
 
-    // 4. Melting of the new boundary.
-    for (const std::int32_t cell : boundary_) {
-        const auto id = static_cast<std::size_t>(cell);
-        Melt3d(b_[id], c_[id], d[id], f_);
-    }
+    // 4. Melting of the new boundary and 5. the noise, each part by the worker that diffused
+    // it, most likely.
+    workers_.Run(tasks_, [&](int task) { MeltColumns(task); });
 
-    // 5. Noise.
-    if (p_.Sigma > 0)
-        workers_.Run(workers_.ChunkCount(), [&](int chunk) { NoiseColumns(chunk); });
     return attachedCount_;
 }
 
 void TGravner3dModel::RebuildFromFlags() {
-    boundary_.clear();
     std::fill(onBoundary_.begin(), onBoundary_.end(), 0);
     const std::size_t stride = Stride();
     for (std::size_t col = 0; col < ColumnCount(); ++col)
         for (std::size_t z = 0; z < static_cast<std::size_t>(p_.Height); ++z) {
             const std::size_t id = col * stride + z;
             const auto [inPlane, vertical] = AttachedAround(id);
-            if (a_[id] == 0 && inPlane + vertical > 0) {
+            if (a_[id] == 0 && inPlane + vertical > 0)
                 onBoundary_[id] = 1;
-                boundary_.push_back(static_cast<std::int32_t>(id));
-            }
         }
 }

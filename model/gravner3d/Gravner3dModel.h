@@ -4,6 +4,7 @@
 #include "Gravner3dGeometry.h"
 #include "Gravner3dRule.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,19 +22,27 @@
 // for the neighbours outside the domain. Per column, the indices of its six in-plane neighbours'
 // columns (their images). The layer below z = 0 is z = 1's image.
 //
-// A tick: the diffusion over every column (split over the workers in fixed chunks of columns, so
-// that a worker's columns stay in its cache from tick to tick; written into the second vapour
-// array; a column with no attached cell in it or its neighbours takes a loop without reflection,
-// which the compiler vectorizes); then freezing, attachment and melting over the list of boundary
-// cells, which each attachment brings up to date (no cell's neighbourhood is scanned for it); then,
-// where sigma > 0, the noise. The attached count, the end test and the measures follow each
-// attaching cell.
+// A tick is two passes over the columns on the workers with a short serial part between them.
+// A pass is split into runs of columns, several a thread, each thread's own runs first so that
+// its columns stay in its cache from tick to tick. The first diffuses each column into the second
+// vapour array, freezes its boundary cells and decides which of them attach: these read only the
+// cell's own masses and the flags, which change only after the pass. The layers above the crystal
+// in a column and beside it take loops without reflection, which the compiler vectorizes. The
+// serial part applies the attachments and brings the boundary flags up to date (no cell's
+// neighbourhood is scanned for them); the attached count, the end test and the measures follow
+// each attaching cell. The second pass melts the boundary and, where sigma > 0, adds the noise.
+// Every boundary cell lies at most a layer above the crystal in its column and beside it, so the
+// passes look for them only there.
 class TGravner3dModel {
 public:
     // Every byte of the arrays and lists a model of this size on this many threads holds, or
     // nothing for a size or thread count it refuses.
     static std::optional<std::uint64_t> MemoryNeed(std::int32_t radius, std::int32_t height,
                                                    int threads);
+
+    // Every byte a front end holds to keep whole-domain flags up to date with UpdateFlags: the
+    // flags and the counts of its TFlagsSeen. Nothing for a size the model refuses.
+    static std::optional<std::uint64_t> UpdatedFlagsBytes(std::int32_t radius, std::int32_t height);
 
     // The bytes the model holds now: itself and its arrays' and lists' capacities. MemoryNeed gives
     // this figure before any is allocated; it does not grow during a run.
@@ -124,11 +133,22 @@ private:
     std::pair<int, int> AttachedAround(std::size_t id) const;
     // Calls visit(id) for each neighbour of wedge cell id inside the domain, as wedge cells.
     template <class Visit> void ForEachNeighbour(std::size_t id, const Visit& visit) const;
-    void DiffuseColumns(int chunk);
-    void NoiseColumns(int chunk);
+    // The layers of a column that may hold boundary cells, top its nearTop_: up to one above the
+    // crystal in the column and beside it, none far from the crystal.
+    std::int32_t BoundaryLayers(std::int32_t top) const {
+        return top < 0 ? 0 : std::min(p_.Height, top + 2);
+    }
+    // The scratch and the parts of a pass for the workers there are now.
+    void SplitTasks();
+    // The columns of part task of a pass: tasks_ nearly equal runs of columns in order.
+    std::pair<std::int32_t, std::int32_t> TaskColumns(int task) const;
+    // Steps 1 to 2 and the decisions of step 3 for the columns of one part.
+    void DiffuseColumns(int task);
+    // Step 4 for the boundary cells of one part's columns, then (sigma > 0) the noise.
+    void MeltColumns(int task);
     // A cell became attached: the counts, the end, the measures and the columns near the crystal.
     void NoteAttached(std::size_t id);
-    // The boundary list and flags from the flags a, as after a Load.
+    // The boundary flags from the flags a, as after a Load.
     void RebuildFromFlags();
 
     TGravner3dParameters p_;
@@ -141,18 +161,21 @@ private:
     std::vector<std::int32_t> rowEnd_;         // per r, one past its last column
     std::vector<std::int32_t> neighbours_;     // six per column
     std::vector<std::int32_t> columnAttached_; // attached cells per column
-    std::vector<std::uint8_t> near_;           // attached cells in the column or a neighbour's
+    std::vector<std::int32_t>
+        nearTop_; // the highest attached layer in the column or beside it, or -1
 
     std::vector<double> d_[2];
     int current_ = 0;
     std::vector<double> b_;
     std::vector<double> c_;
     std::vector<std::uint8_t> a_;
-    std::vector<std::uint8_t> onBoundary_;
-    std::vector<std::int32_t> boundary_;  // the boundary cells, in increasing order
-    std::vector<std::int32_t> attaching_; // those attaching this tick
-    std::vector<std::int32_t> merged_;    // the next boundary list while it is built
-    std::vector<double> scratch_;         // per chunk, one column's e with a layer each side
+    std::vector<std::uint8_t> onBoundary_; // free cells with an attached neighbour
+    // Those attaching this tick: a part's from its first column times Height() on (a column has
+    // at most Height() of them), then gathered at the front.
+    std::vector<std::int32_t> attaching_;
+    std::vector<double> scratch_;             // per part, one column's e with a layer each side
+    std::vector<std::int32_t> taskAttaching_; // per part, its cells attaching this tick
+    int tasks_ = 1;
 
     std::uint64_t ticks_ = 0;
     std::uint64_t loads_ = 0; // Loads so far, for UpdateFlags

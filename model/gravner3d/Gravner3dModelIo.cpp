@@ -122,7 +122,7 @@ void TGravner3dModel::Load(std::span<const std::uint8_t> a, std::span<const doub
             }
     std::fill(a_.begin(), a_.end(), 0);
     std::fill(columnAttached_.begin(), columnAttached_.end(), 0);
-    std::fill(near_.begin(), near_.end(), 0);
+    std::fill(nearTop_.begin(), nearTop_.end(), -1);
     attachedCount_ = 0;
     reachedEnd_ = false;
     maxSteps_ = 0;

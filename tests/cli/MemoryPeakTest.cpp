@@ -75,6 +75,16 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
         {{"--cols", "1200", "--rows", "1200", "--steps", "2", "--beta", "0.3,0.4", "--jobs", "2",
           "--out", "two"},
          0.60},
+        // The 3D model holds a wedge, but a mesh reads the whole domain's flags: the model's
+        // copy, kept up to date from tick to tick, and the mesh's own, each a byte a cell.
+        {{"--model", "gg3d", "--radius", "200", "--height", "120", "--steps", "3", "--threads", "1",
+          "--curve", "/dev/null", "--mesh", "m.stl"},
+         0.10},
+        // Without an output that reads them the flags are never made, but the estimate, which
+        // cannot tell, counts the model's copy.
+        {{"--model", "gg3d", "--radius", "200", "--height", "120", "--steps", "3", "--threads", "1",
+          "--curve", "/dev/null"},
+         0.70},
     };
     for (const auto& [arguments, mostAbove] : cases) {
         const std::string line = arguments.join(' ').toStdString();

@@ -53,8 +53,32 @@ TEST_F(ProgressLine, TellsDoneElapsedAndLeftThenClearsItself) {
     EXPECT_EQ(Written(), shown + "\r" + last + cleared);
 }
 
+// The plan shows before the first tick, stays behind the progress, and goes with the line.
+TEST_F(ProgressLine, ShowsAnAnnouncedPlanAtOnceThenAfterTheProgress) {
+    TProgress progress("steps", 100, file_, true, clock_);
+    const std::string plan = "the run needs about 19.6 MiB, no worker threads for the ticks "
+                             "beside the run's, of the 20.6 GiB of memory free here";
+    progress.Announce(plan, "about 19.6 MiB");
+    const std::string first = "frostbloom-run: " + plan;
+    EXPECT_EQ(Written(), "\r" + first);
+    now_ += 0.5;
+    progress.Update(10); // still within the quiet second: the plan stays as it is
+    EXPECT_EQ(Written(), "\r" + first);
+    now_ += 1.5;
+    progress.Update(50);
+    // The shorter line blanks the rest of the plan's.
+    const std::string second =
+        "frostbloom-run: 50 of 100 steps, 2 s elapsed, about 2 s left; about 19.6 MiB";
+    const std::string blanks(first.size() - second.size(), ' ');
+    EXPECT_EQ(Written(), "\r" + first + "\r" + second + blanks);
+    progress.Finish();
+    EXPECT_EQ(Written(), "\r" + first + "\r" + second + blanks + "\r" +
+                             std::string(second.size(), ' ') + "\r");
+}
+
 TEST_F(ProgressLine, NeverShowsWhenStandardErrorIsNoTerminal) {
     TProgress progress("steps", 500, file_, false, clock_);
+    progress.Announce("the run needs about 19.6 MiB", "about 19.6 MiB");
     now_ += 60;
     progress.Update(100);
     progress.Finish();

@@ -64,8 +64,8 @@ struct TCase {
     std::string ThenKind = "";
 };
 
-// The fast kernel on 1, 2 and 4 threads against the whole-domain reference, tick by tick: every
-// field's bits, the attached count and the end test.
+// The fast kernel on 1, 2, 3, 4 and 8 threads against the whole-domain reference, tick by tick:
+// every field's bits, the attached count and the end test.
 TEST(Gravner3d, KernelEqualsReference) {
     std::vector<TCase> cases;
     for (std::int32_t radius = 1; radius <= 6; ++radius)
@@ -93,7 +93,7 @@ TEST(Gravner3d, KernelEqualsReference) {
         const TGravner3dParameters p = Set(c.Kind, c.Radius, c.Height, c.Sigma);
         TGravner3dReference reference(p);
         std::vector<std::unique_ptr<TGravner3dModel>> models;
-        for (const int threads : {1, 2, 4})
+        for (const int threads : {1, 2, 3, 4, 8})
             models.push_back(std::make_unique<TGravner3dModel>(p, threads));
         for (const auto& m : models)
             ASSERT_TRUE(SameState(FieldsOf(*m), reference));
