@@ -43,8 +43,10 @@ std::optional<std::uint64_t> TReiterModel<Real>::MemoryNeed(std::int32_t radius,
     const std::uint64_t window = sizeof(TRowWindow) + TRowWindow::Slots *
                                                           (disc.Cols() + 2 * TRowWindow::Margin) *
                                                           (2 + sizeof(double));
-    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 2) + disc.Cols() +
-           TRowWindow::Margin + chunks * (sizeof(TReport) + window);
+    // Per row in ticks with kept flags: the flags' span, the ice count and the moved mark and list.
+    const std::uint64_t keptRow = sizeof(TReiterDisc::TSpan) + 2 * sizeof(std::int32_t) + 1;
+    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 2 + keptRow) +
+           disc.Cols() + TRowWindow::Margin + chunks * (sizeof(TReport) + window);
 }
 
 template <class Real>
@@ -117,6 +119,10 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
     receptiveRows_.assign(static_cast<std::size_t>(Rows()), 1);
     // The kernels read up to three flags beyond a row's disc.
     noneReceptive_.assign(static_cast<std::size_t>(Cols()) + TRowWindow::Margin, 0);
+    flagSpans_.resize(static_cast<std::size_t>(Rows()));
+    rowIce_.resize(static_cast<std::size_t>(Rows()));
+    flagMoved_.assign(static_cast<std::size_t>(Rows()), 0);
+    flagsMoved_.reserve(static_cast<std::size_t>(Rows()));
     MarkAllChanged();
     CountIce();
 }
@@ -172,6 +178,9 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
         }
     }
     std::copy(values.begin(), values.end(), values_[current_].begin());
+    flagsKept_ = false;
+    flagsRefused_ = false;
+    largestBound_ = false;
     largest_ = 0;
     for (const Real value : values)
         largest_ = std::max(largest_, std::fabs(value));
