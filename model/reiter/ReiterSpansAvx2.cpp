@@ -63,20 +63,20 @@ FROSTBLOOM_AVX2 void ColdCells(const double* const (&s)[3], double* __restrict n
             for (int k = 0; k < 4; ++k)
                 following[k] = MeanOfSix<Parity>(s, x + 16 + 4 * k);
             for (int k = 0; k < 4; ++k) {
-                const __m256d own = _mm256_loadu_pd(s[1] + x + 4 * k);
+                const __m256d own = _mm256_loadu_pd(s[1] + (x + 4 * k));
                 const __m256d value = Diffused(own, mean[k], half);
                 differences =
                     _mm256_or_si256(differences, _mm256_xor_si256(BitsOf(value), BitsOf(own)));
-                _mm256_storeu_pd(next + x + 4 * k, value);
+                _mm256_storeu_pd(next + (x + 4 * k), value);
                 mean[k] = following[k];
             }
         }
         for (int k = 0; k < 4; ++k) {
-            const __m256d own = _mm256_loadu_pd(s[1] + x + 4 * k);
+            const __m256d own = _mm256_loadu_pd(s[1] + (x + 4 * k));
             const __m256d value = Diffused(own, mean[k], half);
             differences =
                 _mm256_or_si256(differences, _mm256_xor_si256(BitsOf(value), BitsOf(own)));
-            _mm256_storeu_pd(next + x + 4 * k, value);
+            _mm256_storeu_pd(next + (x + 4 * k), value);
         }
         x += 16;
     }
