@@ -236,12 +236,13 @@ template <class Real> bool TReiterModel<Real>::TickKeepingFlags(bool ringMayOver
         MarkAllChanged();
         return false;
     }
-    const int count = workers_.ChunkCount();
+    const auto count = static_cast<int>(reports_.size());
     workers_.Hold([&] {
-        workers_.Run(count, [&](int chunk) {
-            const auto [first, end] = workers_.ChunkRows(chunk);
-            GrowChunkKeepingFlags(first, end, windows_[static_cast<std::size_t>(chunk)],
-                                  reports_[static_cast<std::size_t>(chunk)]);
+        workers_.Run(count, [&](int part) {
+            const auto [first, end] =
+                ChunkRowsOf(workers_.FirstRow(), workers_.EndRow(), part, count);
+            GrowChunkKeepingFlags(first, end, windows_[static_cast<std::size_t>(part)],
+                                  reports_[static_cast<std::size_t>(part)]);
         });
     });
     std::int32_t ice = 0;

@@ -37,8 +37,9 @@ std::optional<std::uint64_t> TReiterModel<Real>::MemoryNeed(std::int32_t radius,
     std::uint64_t total = sizeof(TReiterModel);
     for (const auto& [size, slot] : arrays)
         total += TLatticeBlock::Footprint(cells * size, slot);
-    // One report per chunk: at most one chunk per row.
-    const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
+    // One report per part: at most one part per row.
+    const auto chunks =
+        static_cast<std::uint64_t>(PartsOf(std::min(threads, disc.Rows()), disc.Rows()));
     // Each chunk's window of rows for a tick in lanes: ice, u and flags.
     const std::uint64_t window = sizeof(TRowWindow) + TRowWindow::Slots *
                                                           (disc.Cols() + 2 * TRowWindow::Margin) *
@@ -108,7 +109,8 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
             endRow = y + 1;
         }
     workers_.SetRows(firstRow, endRow);
-    reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    reports_.resize(static_cast<std::size_t>(
+        PartsOf(workers_.ChunkCount(), workers_.EndRow() - workers_.FirstRow())));
     SizeWindows();
 
     farOverflows_ = FarOverflows();
@@ -193,7 +195,8 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
 
 template <class Real> void TReiterModel<Real>::SetThreads(int threads) {
     workers_.SetThreads(threads);
-    reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    reports_.resize(static_cast<std::size_t>(
+        PartsOf(workers_.ChunkCount(), workers_.EndRow() - workers_.FirstRow())));
     SizeWindows();
 }
 

@@ -6,6 +6,7 @@
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,11 @@
 //   bench/peers/reiter_peer.c; the radius-100 table, one run at a time, 20.5 s against 55.9 s.
 //   A tick in lanes needs every value below a sixteenth of the largest number; others take the
 //   two passes over the lattices.
+// - the receptive flags kept from tick to tick while every value is at least 0, set around each
+//   new ice cell instead of split from the ice: a row's cells away from the flags take the
+//   diffusion alone, read from the values, with no flag, supply or ice test, and only the span
+//   near the flags reads rows of u; each step's means are started one step ahead. Same machine,
+//   radius 100, one thread: the ticks alone 0.061 s -> 0.038 s, whole runs 0.073 s -> 0.053 s.
 template <class Real> class TReiterModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
@@ -190,6 +196,12 @@ private:
     Real LargestValue() const;
     // One window per chunk, its rows allocated where ticks in lanes can run.
     void SizeWindows();
+    // The parts of the rows in a tick with kept flags, and so the reports and windows: a few per
+    // thread, so that a thread that starts late (asleep, or its core lent to another process)
+    // leaves the others its parts instead of holding up the tick.
+    static int PartsOf(int chunks, std::int32_t rows) {
+        return chunks == 1 ? 1 : std::max(1, std::min(chunks * 4, rows));
+    }
 
     TReiterParameters<Real> p_;
     TReiterDisc disc_;
