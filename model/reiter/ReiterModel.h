@@ -48,7 +48,7 @@
 //   new ice cell instead of split from the ice: a row's cells away from the flags take the
 //   diffusion alone, read from the values, with no flag, supply or ice test, and only the span
 //   near the flags reads rows of u; each step's means are started one step ahead. Same machine,
-//   radius 100, one thread: the ticks alone 0.061 s -> 0.038 s, whole runs 0.073 s -> 0.053 s.
+//   radius 100, one thread: the ticks alone 0.061 s -> 0.038 s, whole runs 0.071 s -> 0.048 s.
 template <class Real> class TReiterModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
