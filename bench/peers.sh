@@ -36,7 +36,8 @@ mkdir -p "$out"
 cc=(gcc -O3 -march=native -fopenmp)
 "${cc[@]}" -DREAL=double "$here/peers/described_peer.c" -o "$out/described_double"
 "${cc[@]}" '-DREAL=long double' "$here/peers/described_peer.c" -o "$out/described_long_double"
-"${cc[@]}" "$here/peers/reiter_peer.c" -o "$out/reiter_double"
+# Reiter's rule rounds the product by alpha / 2 on its own: no fused multiply-add.
+"${cc[@]}" -ffp-contract=off "$here/peers/reiter_peer.c" -o "$out/reiter_double"
 "${cc[@]}" "$here/peers/gg_peer.c" -o "$out/gg_double"
 "${cc[@]}" "$here/peers/limits.c" -o "$out/limits"
 # The three-dimensional rule rounds each product on its own: no fused multiply-add.

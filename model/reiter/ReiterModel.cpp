@@ -37,14 +37,17 @@ std::optional<std::uint64_t> TReiterModel<Real>::MemoryNeed(std::int32_t radius,
     std::uint64_t total = sizeof(TReiterModel);
     for (const auto& [size, slot] : arrays)
         total += TLatticeBlock::Footprint(cells * size, slot);
-    // One report per chunk: at most one chunk per row.
-    const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
+    // One report per part: at most one part per row.
+    const auto chunks =
+        static_cast<std::uint64_t>(PartsOf(std::min(threads, disc.Rows()), disc.Rows()));
     // Each chunk's window of rows for a tick in lanes: ice, u and flags.
     const std::uint64_t window = sizeof(TRowWindow) + TRowWindow::Slots *
                                                           (disc.Cols() + 2 * TRowWindow::Margin) *
                                                           (2 + sizeof(double));
-    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 2) + disc.Cols() +
-           TRowWindow::Margin + chunks * (sizeof(TReport) + window);
+    // Per row in ticks with kept flags: the flags' span, the ice count and the moved mark and list.
+    const std::uint64_t keptRow = sizeof(TReiterDisc::TSpan) + 2 * sizeof(std::int32_t) + 1;
+    return total + disc.Rows() * (sizeof(TRowSpans) + sizeof(TRowResult) + 2 + keptRow) +
+           disc.Cols() + TRowWindow::Margin + chunks * (sizeof(TReport) + window);
 }
 
 template <class Real>
@@ -106,7 +109,8 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
             endRow = y + 1;
         }
     workers_.SetRows(firstRow, endRow);
-    reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    reports_.resize(static_cast<std::size_t>(
+        PartsOf(workers_.ChunkCount(), workers_.EndRow() - workers_.FirstRow())));
     SizeWindows();
 
     farOverflows_ = FarOverflows();
@@ -117,6 +121,10 @@ TReiterModel<Real>::TReiterModel(const TReiterParameters<Real>& p, int threads)
     receptiveRows_.assign(static_cast<std::size_t>(Rows()), 1);
     // The kernels read up to three flags beyond a row's disc.
     noneReceptive_.assign(static_cast<std::size_t>(Cols()) + TRowWindow::Margin, 0);
+    flagSpans_.resize(static_cast<std::size_t>(Rows()));
+    rowIce_.resize(static_cast<std::size_t>(Rows()));
+    flagMoved_.assign(static_cast<std::size_t>(Rows()), 0);
+    flagsMoved_.reserve(static_cast<std::size_t>(Rows()));
     MarkAllChanged();
     CountIce();
 }
@@ -172,6 +180,9 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
         }
     }
     std::copy(values.begin(), values.end(), values_[current_].begin());
+    flagsKept_ = false;
+    flagsRefused_ = false;
+    largestBound_ = false;
     largest_ = 0;
     for (const Real value : values)
         largest_ = std::max(largest_, std::fabs(value));
@@ -184,7 +195,8 @@ template <class Real> void TReiterModel<Real>::Load(std::span<const Real> values
 
 template <class Real> void TReiterModel<Real>::SetThreads(int threads) {
     workers_.SetThreads(threads);
-    reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    reports_.resize(static_cast<std::size_t>(
+        PartsOf(workers_.ChunkCount(), workers_.EndRow() - workers_.FirstRow())));
     SizeWindows();
 }
 

@@ -6,6 +6,7 @@
 #include "ReiterDisc.h"
 #include "ReiterRule.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,11 @@
 //   bench/peers/reiter_peer.c; the radius-100 table, one run at a time, 20.5 s against 55.9 s.
 //   A tick in lanes needs every value below a sixteenth of the largest number; others take the
 //   two passes over the lattices.
+// - the receptive flags kept from tick to tick while every value is at least 0, set around each
+//   new ice cell instead of split from the ice: a row's cells away from the flags take the
+//   diffusion alone, read from the values, with no flag, supply or ice test, and only the span
+//   near the flags reads rows of u; each step's means are started one step ahead. Same machine,
+//   radius 100, one thread: the ticks alone 0.061 s -> 0.038 s, whole runs 0.071 s -> 0.048 s.
 template <class Real> class TReiterModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
@@ -102,6 +108,11 @@ private:
         // the columns of ice that their u needs.
         TReiterDisc::TSpan FreeNeed;
         TReiterDisc::TSpan IceNeed;
+        // In a tick with kept flags: the disc cells with a receptive cell among themselves and
+        // their neighbours, widened to whole steps of four from Disc.First; and the columns of u
+        // that the hot spans of the rows around read.
+        TReiterDisc::TSpan Hot;
+        TReiterDisc::TSpan HotFree;
     };
     // One worker's rows of ice, u and receptive flags near the row it grows, in a tick of rows
     // in lanes: each row goes to slot row % 4, computed when first asked for in the tick.
@@ -159,8 +170,38 @@ private:
                           TReport& report);
     // The ice of the current values, when ticks in lanes have left it behind.
     void RefreshIce();
+
+    // Ticks with kept flags (binary64 on the vector kernels): while every value is at least 0,
+    // a cell's value never falls below its own when receptive and never rises above its
+    // neighbourhood's largest u when not, so ice stays ice, receptive cells stay receptive, and a
+    // cell away from the receptive ones cannot freeze while the largest u of the cells that are
+    // not receptive stays below the ice. The receptive flags then live in receptive_ from tick to
+    // tick, set around each new ice cell, and a row computes its flags' neighbourhood (its hot
+    // span) alone with the supply and the ice; the rest of it is diffusion only.
+    // Runs the tick if it can; returns whether it did.
+    bool TickKeepingFlags(bool ringMayOverflow);
+    // The flags, their spans and the bounds from the current values; false when some value is
+    // below 0 (or not a number) or the largest u of cells that are not receptive is near the ice.
+    bool KeepFlags();
+    void GrowChunkKeepingFlags(std::int32_t first, std::int32_t end, TRowWindow& window,
+                               TReport& report);
+    // The new ice of a row whose count rose: its flags, their spans and the rim.
+    void FreezeNew(std::int32_t y);
+    void FlagAround(std::int32_t x, std::int32_t y);
+    // The hot spans of rows near those whose flags' span changed.
+    void UpdateHotSpans();
+    void HotSpan(std::int32_t y);
+    void HotFreeSpan(std::int32_t y);
+    // The largest magnitude among the current values, exactly.
+    Real LargestValue() const;
     // One window per chunk, its rows allocated where ticks in lanes can run.
     void SizeWindows();
+    // The parts of the rows in a tick with kept flags, and so the reports and windows: a few per
+    // thread, so that a thread that starts late (asleep, or its core lent to another process)
+    // leaves the others its parts instead of holding up the tick.
+    static int PartsOf(int chunks, std::int32_t rows) {
+        return chunks == 1 ? 1 : std::max(1, std::min(chunks * 4, rows));
+    }
 
     TReiterParameters<Real> p_;
     TReiterDisc disc_;
@@ -192,6 +233,18 @@ private:
     bool reachedRim_ = false;
     std::vector<TRowWindow> windows_;
     bool iceBehind_ = false; // ice_ left behind by ticks in lanes
+
+    bool flagsKept_ = false;    // receptive_ holds the current values' flags, kept up to date
+    bool flagsRefused_ = false; // the values do not allow kept flags (until the next Load)
+    bool largestBound_ = false; // largest_ bounds the largest magnitude without being it
+    // Bounds the u of every cell that is not receptive (the background among them).
+    Real freeBound_ = 0;
+    // Per row: the columns of its receptive flags (a span holding them all), its ice count at
+    // the end of the last tick, and whether its flags' span changed in it.
+    std::vector<TReiterDisc::TSpan> flagSpans_;
+    std::vector<std::int32_t> rowIce_;
+    std::vector<std::uint8_t> flagMoved_;
+    std::vector<std::int32_t> flagsMoved_; // the rows whose flagMoved_ is set
 };
 
 extern template class TReiterModel<double>;

@@ -32,3 +32,25 @@ double ReiterGrowValuesDouble(std::int32_t parity, const double* up, const doubl
                               const double* down, const double* s, const std::uint8_t* receptive,
                               double* next, double halfAlpha, double gamma, std::int32_t first,
                               std::int32_t end, std::int32_t& ice, bool& changed);
+
+// A row of a tick that keeps the receptive flags, cut into spans of columns: cells [First,
+// HotFirst) and [HotEnd, End) have no receptive cell among themselves and their neighbours, and
+// none of them can turn to ice; cells [HotFirst, HotEnd) may.
+struct TReiterRowCut {
+    std::int32_t First = 0;
+    std::int32_t HotFirst = 0;
+    std::int32_t HotEnd = 0;
+    std::int32_t End = 0;
+};
+// Each cell's new value, from the values s (rows above, at and below) outside the hot span and
+// from the rows of u inside it, with the flags of the row's cells; ice counts the hot span's ice
+// and changed tells whether any value's bits changed. The cells up to three beyond End of every
+// row are read, and beyond End of next written with the values they hold.
+void ReiterGrowCutDouble(std::int32_t parity, const double* const (&s)[3],
+                         const double* const (&u)[3], const std::uint8_t* receptive, double* next,
+                         double halfAlpha, double gamma, const TReiterRowCut& cut,
+                         std::int32_t& ice, bool& changed);
+// u of cells first to end of a row: 0 where the flag is, else the value; the cells up to three
+// beyond end are read and written too.
+void ReiterFreeSpanDouble(const double* s, const std::uint8_t* receptive, double* u,
+                          std::int32_t first, std::int32_t end);

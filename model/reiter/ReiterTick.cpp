@@ -127,7 +127,18 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
     // them can overflow: the ring around the disc, whose values are thrown away, then needs no
     // computing at all.
     constexpr Real bound = std::numeric_limits<Real>::max() / 16;
+    if (largestBound_ && !(largest_ < bound)) {
+        largest_ = LargestValue();
+        largestBound_ = false;
+    }
     const bool ringMayOverflow = !(largest_ < bound && p_.Gamma < bound);
+    if (TickKeepingFlags(ringMayOverflow))
+        return iceCount_;
+    if (flagsKept_) {
+        // The rows' findings other than their ice are not kept with the flags.
+        flagsKept_ = false;
+        MarkAllChanged();
+    }
     // A cell is receptive only next to ice: the rows more than one away from any have none.
     const bool farIce = IsIce(p_.Beta);
     for (std::int32_t y = workers_.FirstRow(); y < workers_.EndRow(); ++y) {
@@ -195,6 +206,7 @@ template <class Real> std::int32_t TReiterModel<Real>::Tick() {
     for (std::int32_t y = workers_.FirstRow(); y < workers_.EndRow(); ++y)
         changed_[static_cast<std::size_t>(y)] = rowResults_[static_cast<std::size_t>(y)].Changed;
     largest_ = std::max(total.Largest, p_.Beta);
+    largestBound_ = false;
     iceCount_ = total.Ice;
     reachedRim_ = total.Rim;
     return iceCount_;
