@@ -119,7 +119,8 @@ template <class Real> bool TGravnerModel<Real>::ListChunk(int chunk, TReport& re
     Real* nextD = d_[1 - current_].data();
     std::uint8_t* mark = scratch_.data();
     TChunkLists& lists = chunkLists_[static_cast<std::size_t>(chunk)];
-    const auto [first, end] = workers_.ChunkRows(chunk);
+    const std::int32_t first = lists.First;
+    const std::int32_t end = lists.End;
     const std::size_t ownFirst = At(0, first);
     const std::size_t ownEnd = At(0, end);
     const auto owns = [&](std::size_t i) { return i >= ownFirst && i < ownEnd; };

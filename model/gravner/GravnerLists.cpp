@@ -20,9 +20,9 @@ template <class Real> void TGravnerModel<Real>::RebuildLists() {
     const std::uint8_t* a = a_[current_].data();
     int chunk = 0;
     for (std::int32_t y = 1; y + 1 < Rows(); ++y) {
-        while (chunk + 1 < workers_.ChunkCount() && y >= workers_.ChunkRows(chunk).second)
+        while (chunk + 1 < static_cast<int>(chunkLists_.size()) &&
+               y >= chunkLists_[static_cast<std::size_t>(chunk)].End)
             ++chunk;
-        const auto [first, end] = workers_.ChunkRows(chunk);
         TChunkLists& lists = chunkLists_[static_cast<std::size_t>(chunk)];
         for (std::int32_t x = 1; x + 1 < Cols(); ++x) {
             const std::size_t i = At(x, y);
@@ -33,7 +33,7 @@ template <class Real> void TGravnerModel<Real>::RebuildLists() {
             if (a[i] == 0 && n > 0) {
                 // A boundary in no chunk's rows, or beyond its chunk's room, is left to the
                 // passes over every cell.
-                if (y < first || y >= end || lists.Boundary.size() == lists.Room)
+                if (y < lists.First || y >= lists.End || lists.Boundary.size() == lists.Room)
                     return;
                 lists.Boundary.push_back(static_cast<std::uint32_t>(i));
             }
@@ -43,19 +43,19 @@ template <class Real> void TGravnerModel<Real>::RebuildLists() {
 }
 
 template <class Real> bool TGravnerModel<Real>::ListTick() {
-    const int count = workers_.ChunkCount();
+    const auto count = static_cast<int>(chunkLists_.size());
     workers_.Run(count, [&](int chunk) {
-        TReport& report = reports_[static_cast<std::size_t>(chunk)];
+        TReport& report = chunkLists_[static_cast<std::size_t>(chunk)].Report;
+        report = {};
         report.Overflow = !ListChunk(chunk, report);
     });
     std::int32_t attached = 0;
     bool end = false;
-    for (int chunk = 0; chunk < count; ++chunk) {
-        const TReport& report = reports_[static_cast<std::size_t>(chunk)];
-        if (report.Overflow)
+    for (const TChunkLists& lists : chunkLists_) {
+        if (lists.Report.Overflow)
             return false;
-        attached += report.Attached;
-        end = end || report.End;
+        attached += lists.Report.Attached;
+        end = end || lists.Report.End;
     }
     attachedCount_ += attached;
     reachedEnd_ = reachedEnd_ || end;

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
+
+// Chunks of rows per thread in ticks of lists.
+constexpr int ChunksPerThread = 4;
 
 // The cells a list of the boundary in rows of this many cells holds at most: a boundary of more
 // cells than this is better served by the passes over every cell.
@@ -54,13 +58,17 @@ std::optional<std::uint64_t> TGravnerModel<Real>::MemoryNeed(std::int32_t radius
     std::uint64_t total = sizeof(TGravnerModel);
     for (const unsigned slot : {A0Slot, A1Slot, ScratchSlot})
         total += TLatticeBlock::Footprint(cells, slot);
-    // One report per chunk: at most one chunk per row. Each chunk's four lists of its rows'
-    // ListRoom indices, which add up to at most that of all rows and 64 a chunk, and its list of
-    // cells beside, two rows at most.
+    // One report per chunk of the passes: at most one chunk per row. Each chunk of the ticks of
+    // lists (LayOutChunks) has four lists of its rows' ListRoom indices, which add up to at most
+    // that of all rows and 64 a chunk, and its list of cells beside, two rows at most.
     const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
-    total += 4 * (ListRoom(cells) + 64 * chunks) * sizeof(std::uint32_t);
-    total += chunks * (2 * static_cast<std::uint64_t>(disc.Cols()) * sizeof(std::uint32_t) +
-                       sizeof(TChunkLists));
+    const auto listChunks = static_cast<std::uint64_t>(
+        threads == 1
+            ? 1
+            : std::min<std::int64_t>(std::int64_t{ChunksPerThread} * threads, disc.Rows()));
+    total += 4 * (ListRoom(cells) + 64 * listChunks) * sizeof(std::uint32_t);
+    total += listChunks * (2 * static_cast<std::uint64_t>(disc.Cols()) * sizeof(std::uint32_t) +
+                           sizeof(TChunkLists));
     for (const unsigned slot : {B0Slot, B1Slot, C0Slot, C1Slot, D0Slot, D1Slot})
         total += TLatticeBlock::Footprint(cells * sizeof(Real), slot);
     return total + disc.Rows() * sizeof(TRowSpans) + chunks * sizeof(TReport);
@@ -125,12 +133,19 @@ template <class Real> void TGravnerModel<Real>::SetThreads(int threads) {
 }
 
 template <class Real> void TGravnerModel<Real>::LayOutChunks() {
-    chunkLists_ = std::vector<TChunkLists>(static_cast<std::size_t>(workers_.ChunkCount()));
-    for (int chunk = 0; chunk < workers_.ChunkCount(); ++chunk) {
-        const auto [first, end] = workers_.ChunkRows(chunk);
+    const std::int64_t rows = workers_.EndRow() - workers_.FirstRow();
+    const int count =
+        Threads() == 1
+            ? 1
+            : static_cast<int>(std::clamp<std::int64_t>(std::int64_t{ChunksPerThread} * Threads(),
+                                                        1, std::max<std::int64_t>(rows, 1)));
+    chunkLists_ = std::vector<TChunkLists>(static_cast<std::size_t>(count));
+    for (int chunk = 0; chunk < count; ++chunk) {
         TChunkLists& lists = chunkLists_[static_cast<std::size_t>(chunk)];
-        lists.Room =
-            ListRoom(static_cast<std::size_t>(end - first) * static_cast<std::size_t>(Cols()));
+        std::tie(lists.First, lists.End) =
+            ChunkRowsOf(workers_.FirstRow(), workers_.EndRow(), chunk, count);
+        lists.Room = ListRoom(static_cast<std::size_t>(lists.End - lists.First) *
+                              static_cast<std::size_t>(Cols()));
         for (auto* list : {&lists.Boundary, &lists.Attached, &lists.Attaching, &lists.Melting})
             list->reserve(lists.Room);
         lists.Beside.reserve(2 * static_cast<std::size_t>(Cols()));
@@ -163,8 +178,6 @@ template <class Real> std::int32_t TGravnerModel<Real>::Tick() {
     if (lists && !listsValid_)
         RebuildLists();
     if (lists && listsValid_) {
-        for (TReport& report : reports_)
-            report = {};
         if (ListTick())
             return attachedCount_;
     }

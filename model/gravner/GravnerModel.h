@@ -141,7 +141,9 @@ private:
     template <std::size_t Parity> bool DiffusePlainRow(std::int32_t y);
     // The lists and counts of the current flags, the other lattices made equal to the current.
     void RebuildLists();
-    // One list per chunk of the workers' rows, each with its room.
+    // The chunks of rows of ticks of lists, each with its lists and their room: a few per thread,
+    // so that a worker that starts late (its core lent to another process) finds its share
+    // still waiting for it, taken only in part by the others.
     void LayOutChunks();
     // What a tick does to cell i, from the current lattices alone, so that a chunk knows what the
     // rows beside its own do without waiting for them: its vapour after freezing (step 2), and
@@ -190,7 +192,10 @@ private:
         std::vector<std::uint32_t> Attaching; // the tick's, as it is computed
         std::vector<std::uint32_t> Melting;
         std::vector<std::uint32_t> Beside; // the cells of the rows beside that attach this tick
-        std::size_t Room = 0; // the most cells a list holds; beyond it the full passes serve
+        std::size_t Room = 0;   // the most cells a list holds; beyond it the full passes serve
+        std::int32_t First = 0; // the chunk's rows, First to End
+        std::int32_t End = 0;
+        TReport Report;
     };
     std::vector<TChunkLists> chunkLists_;
     std::ptrdiff_t offsets_[2][6] = {}; // neighbour k's index less the cell's, by row parity
