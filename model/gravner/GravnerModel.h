@@ -15,9 +15,10 @@
 #include <vector>
 
 // Gravner and Griffeath's model, fast: the same ticks as TGravnerReference, bit for bit and error
-// for error, on any number of threads. Without noise, a tick is one pass of plain diffusion over
-// the rows near the disc, split among the workers, and the boundary's steps over its list (see
-// ListTick). Otherwise it is three passes over the rows near the disc, each
+// for error, on any number of threads. Without noise, a tick is one pass over chunks of the rows
+// near the disc, each chunk's whole tick taken by one worker: the plain diffusion of its rows and
+// the boundary's steps over its lists (see ListChunk). Otherwise it is three passes over the rows
+// near the disc, each
 // row computed by one worker from what the previous pass left, so no result depends on the split:
 //   diffusion pass: steps 1 and 2, and each cell's count of attached neighbours;
 //   attachment pass: step 3, the flags after it kept apart from the next tick's;
@@ -44,6 +45,12 @@
 //   bench/peers/gg_peer.c; fig6b, 10 437 ticks: 1.5 s against 15.7 s. Runs with noise, a boundary
 //   beyond the lists' room (an eighth of the cells) and ticks with a value that is not finite
 //   take the three passes.
+// - the boundary's steps split with the rows: each chunk keeps the boundary of its rows and
+//   decides what the rows beside it attach from the lattices before the tick, as their own chunk
+//   does, so a tick needs no second pass; four chunks a thread, so that a worker late to a tick
+//   (its core lent to another process) still finds most of its share. Same machine, whole runs,
+//   radius 200, two threads against one: fig2br 1.22x -> TWO_FIG2BR, fig6b 1.03x -> TWO_FIG6B
+//   (bench/RESULTS.md); one thread as before.
 template <class Real> class TGravnerModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius

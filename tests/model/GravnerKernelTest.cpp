@@ -157,4 +157,24 @@ TYPED_TEST(GravnerKernel, ListsOutgrowingTheirRoomMidTick) {
     }
 }
 
+// Threads changed between ticks split the rows and the boundary's lists anew: still the
+// reference's ticks.
+TYPED_TEST(GravnerKernel, ThreadsChangedBetweenTicks) {
+    using Real = TypeParam;
+    const TGravnerParameters<Real> p = Preset<Real>("fig2br", 30);
+    TGravnerReference<Real> reference(p);
+    TGravnerModel<Real> model(p, 1);
+    const int threads[] = {2, 5, 1, 3, 8, 2};
+    for (int tick = 1; tick <= 180; ++tick) {
+        if (tick % 30 == 0)
+            model.SetThreads(threads[tick / 30 - 1]);
+        reference.Tick();
+        const std::string where =
+            "tick " + std::to_string(tick) + ", threads " + std::to_string(model.Threads());
+        EXPECT_EQ(model.Tick(), reference.AttachedCount()) << where;
+        ASSERT_TRUE(SameState<Real>(model, reference)) << where;
+    }
+    EXPECT_GT(model.AttachedCount(), 7);
+}
+
 } // namespace
