@@ -49,8 +49,8 @@
 //   decides what the rows beside it attach from the lattices before the tick, as their own chunk
 //   does, so a tick needs no second pass; four chunks a thread, so that a worker late to a tick
 //   (its core lent to another process) still finds most of its share. Same machine, whole runs,
-//   radius 200, two threads against one: fig2br 1.22x -> TWO_FIG2BR, fig6b 1.03x -> TWO_FIG6B
-//   (bench/RESULTS.md); one thread as before.
+//   radius 200, two threads against one, side by side at a load average of 13 to 18: fig2br
+//   1.01x -> 1.60x, fig6b 0.98x -> 1.46x (bench/RESULTS.md); one thread as before.
 template <class Real> class TGravnerModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
