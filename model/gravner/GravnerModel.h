@@ -49,8 +49,9 @@
 //   decides what the rows beside it attach from the lattices before the tick, as their own chunk
 //   does, so a tick needs no second pass; four chunks a thread, so that a worker late to a tick
 //   (its core lent to another process) still finds most of its share. Same machine, whole runs,
-//   radius 200, two threads against one, side by side at a load average of 13 to 18: fig2br
-//   1.01x -> 1.60x, fig6b 0.98x -> 1.46x (bench/RESULTS.md); one thread as before.
+//   radius 200, two threads against one, side by side at a load average of 11 to 12: fig2br
+//   1.25x -> 1.71x, fig6b 1.39x -> 1.75x; at 13 to 18, 1.0x -> 1.60x and 1.46x
+//   (bench/RESULTS.md); one thread as before.
 template <class Real> class TGravnerModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
