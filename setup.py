@@ -62,9 +62,10 @@ class CMakeBuild(build_ext):
             raise RuntimeError(f"{built}: CMake built no module of the name this Python loads")
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(built, target)
-        # State files go through HDF5 in a plugin of their own, which the module looks for beside
-        # itself once the build is gone.
-        shutil.copy(build / "run" / "libfrostbloom_hdf5.so", target.parent)
+        # State files go through HDF5 and meshes through the Open Asset Import Library in plugins
+        # of their own, which the module looks for beside itself once the build is gone.
+        for plugin in ("libfrostbloom_hdf5.so", "libfrostbloom_meshes.so"):
+            shutil.copy(build / "run" / plugin, target.parent)
         for stub in ("__init__.pyi", "_frostbloom.pyi"):
             shutil.copy(built.parent / stub, target.parent)
 

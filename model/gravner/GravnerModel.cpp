@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
-// The cells a list of the boundary holds at most: a boundary of more cells than this is better
-// served by the passes over every cell.
+// Chunks of rows per thread in ticks of lists.
+constexpr int ChunksPerThread = 4;
+
+// The cells a list of the boundary in rows of this many cells holds at most: a boundary of more
+// cells than this is better served by the passes over every cell.
 std::size_t ListRoom(std::size_t cells) {
     return std::max<std::size_t>(64, cells / 8);
 }
@@ -54,12 +58,19 @@ std::optional<std::uint64_t> TGravnerModel<Real>::MemoryNeed(std::int32_t radius
     std::uint64_t total = sizeof(TGravnerModel);
     for (const unsigned slot : {A0Slot, A1Slot, ScratchSlot})
         total += TLatticeBlock::Footprint(cells, slot);
-    // Four lists of cells, each of ListRoom indices.
-    total += 4 * ListRoom(cells) * sizeof(std::uint32_t);
+    // One report per chunk of the passes: at most one chunk per row. Each chunk of the ticks of
+    // lists (LayOutChunks) has four lists of its rows' ListRoom indices, which add up to at most
+    // that of all rows and 64 a chunk, and its list of cells beside, two rows at most.
+    const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
+    const auto listChunks = static_cast<std::uint64_t>(
+        threads == 1
+            ? 1
+            : std::min<std::int64_t>(std::int64_t{ChunksPerThread} * threads, disc.Rows()));
+    total += 4 * (ListRoom(cells) + 64 * listChunks) * sizeof(std::uint32_t);
+    total += listChunks * (2 * static_cast<std::uint64_t>(disc.Cols()) * sizeof(std::uint32_t) +
+                           sizeof(TChunkLists));
     for (const unsigned slot : {B0Slot, B1Slot, C0Slot, C1Slot, D0Slot, D1Slot})
         total += TLatticeBlock::Footprint(cells * sizeof(Real), slot);
-    // One report per chunk: at most one chunk per row.
-    const auto chunks = static_cast<std::uint64_t>(std::min(threads, disc.Rows()));
     return total + disc.Rows() * sizeof(TRowSpans) + chunks * sizeof(TReport);
 }
 
@@ -79,9 +90,7 @@ TGravnerModel<Real>::TGravnerModel(const TGravnerParameters<Real>& p, int thread
         d_[k][At(seedX, seedY)] = 0;
     }
     scratch_ = TLatticeArray<std::uint8_t>(cells, ScratchSlot);
-    listRoom_ = ListRoom(cells);
-    for (auto* list : {&boundary_, &attached_, &attaching_, &melting_})
-        list->reserve(listRoom_);
+    rowMagic_ = ~std::uint64_t{0} / static_cast<std::uint64_t>(Cols()) + 1;
     for (std::size_t parity = 0; parity < 2; ++parity)
         for (std::size_t k = 0; k < HexNeighbourhood.Count; ++k) {
             const TNeighbour& n = HexNeighbourhood.ByParity[parity][k];
@@ -106,6 +115,7 @@ TGravnerModel<Real>::TGravnerModel(const TGravnerParameters<Real>& p, int thread
     }
     workers_.SetRows(firstRow, endRow);
     reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    LayOutChunks();
 
     Real farSum = p_.Rho;
     for (std::size_t k = 0; k < HexNeighbourhood.Count; ++k)
@@ -117,6 +127,29 @@ TGravnerModel<Real>::TGravnerModel(const TGravnerParameters<Real>& p, int thread
 template <class Real> void TGravnerModel<Real>::SetThreads(int threads) {
     workers_.SetThreads(threads);
     reports_.resize(static_cast<std::size_t>(workers_.ChunkCount()));
+    // The chunks' rows, and so the lists' split, follow the threads.
+    LayOutChunks();
+    listsValid_ = false;
+}
+
+template <class Real> void TGravnerModel<Real>::LayOutChunks() {
+    const std::int64_t rows = workers_.EndRow() - workers_.FirstRow();
+    const int count =
+        Threads() == 1
+            ? 1
+            : static_cast<int>(std::clamp<std::int64_t>(std::int64_t{ChunksPerThread} * Threads(),
+                                                        1, std::max<std::int64_t>(rows, 1)));
+    chunkLists_ = std::vector<TChunkLists>(static_cast<std::size_t>(count));
+    for (int chunk = 0; chunk < count; ++chunk) {
+        TChunkLists& lists = chunkLists_[static_cast<std::size_t>(chunk)];
+        std::tie(lists.First, lists.End) =
+            ChunkRowsOf(workers_.FirstRow(), workers_.EndRow(), chunk, count);
+        lists.Room = ListRoom(static_cast<std::size_t>(lists.End - lists.First) *
+                              static_cast<std::size_t>(Cols()));
+        for (auto* list : {&lists.Boundary, &lists.Attached, &lists.Attaching, &lists.Melting})
+            list->reserve(lists.Room);
+        lists.Beside.reserve(2 * static_cast<std::size_t>(Cols()));
+    }
 }
 
 template <class Real> void TGravnerModel<Real>::SetParameters(const TGravnerParameters<Real>& p) {
@@ -145,8 +178,6 @@ template <class Real> std::int32_t TGravnerModel<Real>::Tick() {
     if (lists && !listsValid_)
         RebuildLists();
     if (lists && listsValid_) {
-        for (TReport& report : reports_)
-            report = {};
         if (ListTick())
             return attachedCount_;
     }

@@ -15,9 +15,10 @@
 #include <vector>
 
 // Gravner and Griffeath's model, fast: the same ticks as TGravnerReference, bit for bit and error
-// for error, on any number of threads. Without noise, a tick is one pass of plain diffusion over
-// the rows near the disc, split among the workers, and the boundary's steps over its list (see
-// ListTick). Otherwise it is three passes over the rows near the disc, each
+// for error, on any number of threads. Without noise, a tick is one pass over chunks of the rows
+// near the disc, each chunk's whole tick taken by one worker: the plain diffusion of its rows and
+// the boundary's steps over its lists (see ListChunk). Otherwise it is three passes over the rows
+// near the disc, each
 // row computed by one worker from what the previous pass left, so no result depends on the split:
 //   diffusion pass: steps 1 and 2, and each cell's count of attached neighbours;
 //   attachment pass: step 3, the flags after it kept apart from the next tick's;
@@ -44,6 +45,13 @@
 //   bench/peers/gg_peer.c; fig6b, 10 437 ticks: 1.5 s against 15.7 s. Runs with noise, a boundary
 //   beyond the lists' room (an eighth of the cells) and ticks with a value that is not finite
 //   take the three passes.
+// - the boundary's steps split with the rows: each chunk keeps the boundary of its rows and
+//   decides what the rows beside it attach from the lattices before the tick, as their own chunk
+//   does, so a tick needs no second pass; four chunks a thread, so that a worker late to a tick
+//   (its core lent to another process) still finds most of its share. Same machine, whole runs,
+//   radius 200, two threads against one, side by side at a load average of 11 to 12: fig2br
+//   1.25x -> 1.71x, fig6b 1.39x -> 1.75x; at 13 to 18, 1.0x -> 1.60x and 1.46x
+//   (bench/RESULTS.md); one thread as before.
 template <class Real> class TGravnerModel {
 public:
     // Every byte a model of this radius on this many threads allocates, or nothing for a radius
@@ -114,9 +122,9 @@ private:
     };
     // What one worker found in its rows in a pass.
     struct alignas(64) TReport {
-        std::int32_t Attached = 0;
+        std::int32_t Attached = 0; // in a tick of lists, the new crystal
         bool End = false;
-        bool Overflow = false;
+        bool Overflow = false; // in a tick of lists, also a list beyond its room
     };
     // Each lattice's slot (TLatticeBlock).
     enum : unsigned { A0Slot, A1Slot, B0Slot, B1Slot, C0Slot, C1Slot, D0Slot, D1Slot, ScratchSlot };
@@ -132,13 +140,31 @@ private:
     template <std::size_t Parity> void MeltRow(std::int32_t y, TReport& report);
     // A tick of the three passes over every cell near the disc; true when it overflowed.
     bool FullTick();
-    // A tick that diffuses the rows in one plain pass and takes the boundary from its list:
+    // A tick that diffuses the rows in one plain pass and takes the boundary from its lists:
     // false, with the state untouched, when a value is not finite or a list would outgrow its
-    // room, for FullTick to decide.
+    // room, for FullTick to decide. Each worker takes the whole tick of one chunk of rows.
     bool ListTick();
+    // Chunk chunk's share of a tick of lists: false where ListTick would be false.
+    bool ListChunk(int chunk, TReport& report);
     template <std::size_t Parity> bool DiffusePlainRow(std::int32_t y);
     // The lists and counts of the current flags, the other lattices made equal to the current.
     void RebuildLists();
+    // The chunks of rows of ticks of lists, each with its lists and their room: a few per thread,
+    // so that a worker that starts late (its core lent to another process) finds its share
+    // still waiting for it, taken only in part by the others.
+    void LayOutChunks();
+    // What a tick does to cell i, from the current lattices alone, so that a chunk knows what the
+    // rows beside its own do without waiting for them: its vapour after freezing (step 2), and
+    // whether it attaches (step 3).
+    Real VapourAfterFreezing(std::size_t i) const;
+    bool AttachesThisTick(std::size_t i) const;
+    // The cells of row y that attach this tick, appended to cells.
+    void FindAttaching(std::int32_t y, std::vector<std::uint32_t>& cells) const;
+    std::size_t RowOf(std::size_t i) const {
+        return static_cast<std::size_t>((static_cast<__uint128_t>(rowMagic_) * i) >> 64);
+    }
+    // The neighbours of cell i, at i + OffsetsOf(i)[k].
+    const std::ptrdiff_t (&OffsetsOf(std::size_t i) const)[6] { return offsets_[RowOf(i) & 1]; }
 
     TGravnerParameters<Real> p_;
     TGravnerFactors<Real> f_;
@@ -164,15 +190,25 @@ private:
     std::int32_t attachedCount_ = 1;
     bool reachedEnd_ = false;
     // Between ticks of lists: a cell's a, b and c are the same in both lattices except on the
-    // boundary (a = 0 with an attached neighbour) and where the last tick attached, which
-    // boundary_ and attached_ list; scratch_ counts each cell's attached neighbours (AroundBits)
-    // and marks the cells a tick attaches and melts.
-    std::vector<std::uint32_t> boundary_;
-    std::vector<std::uint32_t> attached_;
-    std::vector<std::uint32_t> attaching_; // the tick's, as it is computed
-    std::vector<std::uint32_t> melting_;
-    std::size_t listRoom_ = 0; // the most cells a list holds; beyond it the full passes serve
+    // boundary (a = 0 with an attached neighbour) and where the last tick attached, which the
+    // chunks' lists hold, each the cells of its rows; scratch_ counts each cell's attached
+    // neighbours (AroundBits) and marks the cells a tick attaches and melts. A chunk writes the
+    // cells of its own rows only, and reads the current lattices for the rows beside.
+    struct alignas(64) TChunkLists {
+        std::vector<std::uint32_t> Boundary;
+        std::vector<std::uint32_t> Attached;
+        std::vector<std::uint32_t> Attaching; // the tick's, as it is computed
+        std::vector<std::uint32_t> Melting;
+        std::vector<std::uint32_t> Beside; // the cells of the rows beside that attach this tick
+        std::size_t Room = 0;   // the most cells a list holds; beyond it the full passes serve
+        std::int32_t First = 0; // the chunk's rows, First to End
+        std::int32_t End = 0;
+        TReport Report;
+    };
+    std::vector<TChunkLists> chunkLists_;
     std::ptrdiff_t offsets_[2][6] = {}; // neighbour k's index less the cell's, by row parity
+    // The row of a cell by a multiplication: a division per neighbour cost more than the rest.
+    std::uint64_t rowMagic_ = 0;
     bool listsValid_ = false;
 };
 

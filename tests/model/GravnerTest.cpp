@@ -2,6 +2,7 @@
 #include "GravnerModel.h"
 #include "GravnerPresets.h"
 #include "GravnerReference.h"
+#include "GravnerTestParts.h"
 #include "LatticeGeometry.h"
 #include "NoiseHash.h"
 #include "RealBits.h"
@@ -20,40 +21,11 @@
 
 namespace {
 
+using namespace GravnerTesting;
+
 template <class Real> class GravnerPrecision : public ::testing::Test {};
 using TReals = ::testing::Types<double, long double>;
 TYPED_TEST_SUITE(GravnerPrecision, TReals);
-
-// The bytes that hold a value: the 80-bit format pads to 16 in memory.
-template <class Real>
-constexpr std::size_t ValueBytes = std::numeric_limits<Real>::digits == 64 ? 10 : 8;
-
-template <class T> bool SameBits(std::span<const T> a, std::span<const T> b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if constexpr (std::is_floating_point_v<T>) {
-            if (!::SameBits(a[i], b[i]))
-                return false;
-        } else if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Real> TGravnerParameters<Real> Preset(const char* name, std::int32_t radius) {
-    auto p = FindGravnerPreset<Real>(name);
-    EXPECT_TRUE(p) << name;
-    p->Radius = radius;
-    return *p;
-}
-
-// The four fields of two models, bit for bit.
-template <class Real, class M1, class M2> bool SameState(const M1& one, const M2& two) {
-    return SameBits(one.A(), two.A()) && SameBits(one.B(), two.B()) && SameBits(one.C(), two.C()) &&
-           SameBits(one.D(), two.D());
-}
 
 TEST(GravnerNoise, SplitMix64Stream) {
     // The published first outputs of SplitMix64 from the state 1234567.
@@ -74,93 +46,6 @@ TYPED_TEST(GravnerPrecision, PresetsReadAsTheirDecimals) {
     EXPECT_FALSE(FindGravnerPreset<Real>("fig3"));
     for (const auto& preset : GravnerPresets<Real>())
         EXPECT_NO_THROW(CheckGravnerParameters(preset.Parameters)) << preset.Name;
-}
-
-struct TSmallCase {
-    const char* Preset; // or nullptr for the fields below
-    int Radius;
-    int Ticks;
-    long double Rho = 0, Beta = 0, Kappa = 0, Sigma = 0;
-    long double RhoOfMax = 0; // a multiple of the format's largest value, for overflows
-    bool Overflows = false;
-};
-
-template <class Real> TGravnerParameters<Real> ParametersOf(const TSmallCase& c) {
-    if (c.Preset != nullptr)
-        return Preset<Real>(c.Preset, c.Radius);
-    TGravnerParameters<Real> p;
-    p.Radius = c.Radius;
-    p.Rho = c.RhoOfMax != 0 ? std::numeric_limits<Real>::max() * static_cast<Real>(c.RhoOfMax)
-                            : static_cast<Real>(c.Rho);
-    p.Beta = static_cast<Real>(c.Beta);
-    p.Kappa = static_cast<Real>(c.Kappa);
-    p.Sigma = static_cast<Real>(c.Sigma);
-    p.Alpha = 0.05;
-    p.Theta = 0.3;
-    p.Seed = 7;
-    return p;
-}
-
-// The kernel on 1 to 4 threads against the reference, tick by tick: all four fields' bits, the
-// attached count, the end test, and a failing tick's error and the state it leaves.
-TYPED_TEST(GravnerPrecision, KernelEqualsReference) {
-    using Real = TypeParam;
-    const TSmallCase cases[] = {
-        {"fig2br", 8, 150},
-        {"fig9c", 6, 150},
-        {"fig4", 7, 120},
-        {"fig15b", 10, 150},
-        // Rows of up to 29 cells in the vector steps, ticks of the boundary's list throughout;
-        // the crystals of the small lattices here outgrow their lists' room and go on in the
-        // passes over every cell.
-        {"fig6b", 16, 400},
-        // beta 0 attaches every boundary cell: the crystal crosses into the reservoir.
-        {nullptr, 6, 12, 0.5, 0, 0.1},
-        // Knife edges decided at the disc's edge, where the reservoir's vapour enters the sum.
-        {nullptr, 6, 200, 0.5, 0.6, 0.1},
-        {nullptr, 7, 300, 0.35, 0.4, 0.3},
-        // Knife edges and strong noise.
-        {nullptr, 12, 60, 0.9, 1.2, 0.2, 0.5},
-        // Seven times rho overflows in the first diffusion; an eighth of the largest value
-        // overflows the boundary mass that piles up without attaching.
-        {nullptr, 6, 3, 0, 0, 0, 0, 0.5L, true},
-        {nullptr, 6, 40, 0, 1e300L, 0, 1, 0.125L, true},
-    };
-    bool endSeen = false;
-    for (const TSmallCase& c : cases) {
-        const TGravnerParameters<Real> p = ParametersOf<Real>(c);
-        TGravnerReference<Real> reference(p);
-        std::vector<std::unique_ptr<TGravnerModel<Real>>> models;
-        for (int threads = 1; threads <= 4; ++threads)
-            models.push_back(std::make_unique<TGravnerModel<Real>>(p, threads));
-        bool overflowed = false;
-        for (int tick = 1; tick <= c.Ticks && !overflowed; ++tick) {
-            const std::vector<Real> before(reference.D().begin(), reference.D().end());
-            try {
-                reference.Tick();
-            } catch (const EOverflow&) {
-                overflowed = true;
-                EXPECT_TRUE(SameBits<Real>(reference.D(), before));
-            }
-            for (const auto& model : models) {
-                const std::string where = std::string(c.Preset ? c.Preset : "custom") +
-                                          ", radius " + std::to_string(c.Radius) + ", tick " +
-                                          std::to_string(tick) + ", threads " +
-                                          std::to_string(model->Threads());
-                if (overflowed)
-                    EXPECT_THROW(model->Tick(), EOverflow) << where;
-                else
-                    EXPECT_EQ(model->Tick(), reference.AttachedCount()) << where;
-                ASSERT_TRUE(SameState<Real>(*model, reference)) << where;
-                EXPECT_EQ(model->AttachedCount(), reference.AttachedCount()) << where;
-                EXPECT_EQ(model->ReachedEnd(), reference.ReachedEnd()) << where;
-                EXPECT_EQ(model->Ticks(), reference.Ticks()) << where;
-            }
-            endSeen = endSeen || reference.ReachedEnd();
-        }
-        EXPECT_EQ(overflowed, c.Overflows) << c.Radius;
-    }
-    EXPECT_TRUE(endSeen);
 }
 
 TYPED_TEST(GravnerPrecision, NoiseChangesTheRunAndFollowsTheSeed) {
