@@ -183,6 +183,8 @@ void TGrowthModelOf<Real>::GreyRange(std::size_t first, std::size_t end, TChunkR
 }
 
 template <class Real> std::int32_t TGrowthModelOf<Real>::GreyPass() {
+    // The cells a failing grey does not reach keep the greys they had.
+    SettleGreys();
     ClearReports();
     greysCurrent_ = false;
     const bool cannotFail =

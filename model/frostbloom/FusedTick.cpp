@@ -1,17 +1,17 @@
 #include "GrowthModel.h"
 
-#include "RowKernels.h"
-#include "VectorRows.h"
+#include "FusedSpans.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// A binary64 tick in one sweep over the cells after the classification. Each worker diffuses a
-// row and then freezes the row above it, whose old diffusing parts no row of its own needs any
-// more; the first and last rows of every worker's share are copied beforehand for the workers
-// next to it. So each vapour is read once and written once a tick, and no diffusion increment goes
-// through memory. Every cell takes the operations of the passes one by one, in their order.
+// A binary64 tick in one sweep over the cells after the classification. Each worker takes its rows
+// in order, each row's new vapours worked out and written at once, from copies of the rows above
+// and of the row itself made before they were written; the first and last rows of every worker's
+// share are copied beforehand for the workers next to it. So each vapour is read once and written
+// once a tick, no diffusion increment goes through memory, and the greys wait until they are
+// read. Every cell takes the operations of the passes one by one, in their order.
 
 namespace {
 
@@ -32,8 +32,28 @@ template <class Real> void TGrowthModelOf<Real>::CopyFreeRow(std::int32_t y, Rea
     if (!rowReceptive_[static_cast<std::size_t>(y)])
         return;
     const std::uint8_t* receptive = &receptive_[first];
-    for (std::int32_t x = 0; x < cols_; ++x)
+    const auto [lo, hi] = rowExtent_[static_cast<std::size_t>(y)];
+    for (std::int32_t x = lo; x < hi; ++x)
         to[x] = FreePart(receptive[x] != 0, to[x]);
+}
+
+template <class Real> void TGrowthModelOf<Real>::SettleGreys() const {
+    const std::lock_guard lock(greysMutex_.Mutex);
+    if (!greysOwed_)
+        return;
+    ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
+        const std::size_t first = Index(0, firstRow);
+        const std::size_t count = Index(0, endRow) - first;
+        auto* const greys = const_cast<std::int32_t*>(&brightness_[first]);
+        if constexpr (Extended) {
+            for (std::size_t i = 0; i < count; ++i)
+                greys[i] = SafeGrey<Real>(state_[first + i], vapour_[first + i]);
+        } else {
+            GreysDouble(&vapour_[first], &state_[first], greys, count);
+        }
+    });
+    greysOwed_ = false;
+    greysCurrent_ = true;
 }
 
 template <class Real>
@@ -52,7 +72,8 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         supplyRead_ = true;
     }
     if (supplyRead_ && !(std::fabs(supply_) < FusedSupplyBound)) {
-        // A large supply: the passes one by one, with the value read.
+        // A large supply: the passes one by one, with the value read, after the greys owed.
+        SettleGreys();
         DiffusionPass();
         supplyRead_ = false;
         const double value = supply_;
@@ -75,7 +96,10 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
     });
     const TChunkReport found = Merged();
     maxVapourExponent_ = found.MaxVapourExponent;
-    greysCurrent_ = true;
+    greysCurrent_ = false;
+    greysOwed_ = true;
+    // Every vapour is now a sum of the rule, none of them -0.
+    noNegativeZero_ = true;
     return found.Developed;
 }
 
@@ -90,52 +114,76 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     // The workers before and after this one, around the torus.
     const double* const above = edgeOf((chunk + chunks - 1) % chunks, 1);
     const double* const below = edgeOf((chunk + 1) % chunks, 0);
-    // Buffers 2 to 4: copies of receptive rows, row y in buffer 2 + y mod 3; 5 and 6 the
-    // increments of the rows being diffused and frozen.
-    std::int32_t copied[3] = {-1, -1, -1};
-    const auto freeRow = [&](std::int32_t y) -> const double* {
-        if (!rowReceptive_[static_cast<std::size_t>(y)])
-            return &vapour_[Index(0, y)];
+    // Buffers 2 to 4: row y's diffusing parts in buffer 2 + y mod 3, copied before the row is
+    // written, so that the rows after it still see them as they were.
+    std::int32_t held[3] = {-1, -1, -1};
+    const auto copyOf = [&](std::int32_t y) -> const double* {
         const auto slot = static_cast<std::size_t>(y % 3);
         double* copy = buffers + (2 + slot) * cols;
-        if (copied[slot] != y) {
+        if (held[slot] != y) {
             CopyFreeRow(y, copy);
-            copied[slot] = y;
+            held[slot] = y;
         }
         return copy;
     };
-    const auto deltaRow = [&](std::int32_t y) {
-        return buffers + (5 + static_cast<std::size_t>(y & 1)) * cols;
-    };
     TChunkReport& report = reports_[static_cast<std::size_t>(chunk)];
-    const double supply = supply_;
-    const auto freeze = [&](std::int32_t y) {
-        const std::size_t row = Index(0, y);
-        double* const vapours = &vapour_[row];
-        const double* const deltas = deltaRow(y);
-        const std::uint8_t* const receptives = &receptive_[row];
-        std::uint8_t* const states = &state_[row];
-        std::int32_t* const greys = &brightness_[row];
-        std::int32_t developed = 0;
-        double largest = 0;
-        FreezeGreyRowDouble(vapours, deltas, receptives, states, greys, supply, cols, developed,
-                            largest);
-        report.Developed += developed;
-        report.MaxVapourExponent = std::max(report.MaxVapourExponent, ExponentOf<double>(largest));
-    };
+    double largest = 0;
     for (std::int32_t y = firstRow; y < endRow; ++y) {
-        const double* f[3] = {y == firstRow ? above : freeRow(y - 1), freeRow(y),
-                              y == endRow - 1 ? below : freeRow(y + 1)};
-        TRowFindings<double> found;
-        WithRowNeighbourhood(kind_, y, [&]<const TNeighbourhood & Hood, std::size_t Parity>() {
-            DiffuseRow<double, Hood, Parity>(f, deltaRow(y), cols_, found);
-        });
-        if (y > firstRow)
-            freeze(y - 1);
+        // Row y - 1 was copied before it was written, as the middle row of the one before.
+        const double* const up = y == firstRow ? above : copyOf(y - 1);
+        const double* const mid = copyOf(y);
+        const double* down = below;
+        if (y != endRow - 1)
+            down = rowReceptive_[static_cast<std::size_t>(y + 1)] ? copyOf(y + 1)
+                                                                    : &vapour_[Index(0, y + 1)];
+        FusedRow(y, {up, mid, down}, report, largest);
     }
-    freeze(endRow - 1);
+    report.MaxVapourExponent = std::max(report.MaxVapourExponent, ExponentOf<double>(largest));
+}
+
+// Row y's new vapours and States from the diffusing parts of it and the rows around it. Cells
+// outside the stretch of receptive ones (all of them on most rows) have no bound part, and none is
+// frozen: they take the shorter kernel.
+template <class Real>
+void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
+                                    TChunkReport& report, double& largest) {
+    const TFreeRows rows{f[0], f[1], f[2]};
+    const std::size_t row = Index(0, y);
+    double* const vapours = &vapour_[row];
+    std::uint8_t* const states = &state_[row];
+    const std::uint8_t* const receptives = &receptive_[row];
+    const std::int32_t parity = y & 1;
+    const TZeroSigns zeros = noNegativeZero_ ? TZeroSigns::NoNegativeZero : TZeroSigns::Exact;
+    TSpanFindings found{largest, 0};
+    const auto endCell = [&](std::int32_t x) {
+        const std::int32_t column[3] = {x == 0 ? cols_ - 1 : x - 1, x, x == cols_ - 1 ? 0 : x + 1};
+        MixedCellDouble(kind_, parity, rows, column, vapours[x], receptives[x] != 0, states[x],
+                        supply_, found);
+    };
+    const auto freeSpan = [&](std::int32_t from, std::int32_t to) {
+        if (from < to)
+            FreeSpanDouble(kind_, parity, zeros, rows, vapours, states, from, to, found);
+    };
+    endCell(0);
+    std::int32_t lo = cols_ - 1;
+    std::int32_t hi = cols_ - 1;
+    if (rowReceptive_[static_cast<std::size_t>(y)]) {
+        const auto extent = rowExtent_[static_cast<std::size_t>(y)];
+        lo = std::clamp(extent.first, 1, cols_ - 1);
+        hi = std::clamp(extent.second, lo, cols_ - 1);
+    }
+    freeSpan(1, lo);
+    if (lo < hi)
+        MixedSpanDouble(kind_, parity, zeros, rows, vapours, receptives, states, supply_, lo, hi,
+                        found);
+    freeSpan(hi, cols_ - 1);
+    endCell(cols_ - 1);
+    report.Developed += found.Developed;
+    largest = found.Largest;
 }
 
 // binary64 only: the vector kernels take double.
 template bool TGrowthModelOf<double>::FusedTickFits() const;
 template std::int32_t TGrowthModelOf<double>::FusedTick(const TValueReader<double>& supply);
+template void TGrowthModelOf<long double>::SettleGreys() const;
+template void TGrowthModelOf<double>::SettleGreys() const;

@@ -83,6 +83,7 @@ TGrowthModelOf<Real>::TGrowthModelOf(std::int32_t gridCols, std::int32_t gridRow
     state_ = {n, StateSlot};
     receptive_ = {n, ReceptiveSlot};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
+    rowExtent_.assign(static_cast<std::size_t>(gridRows), {0, 0});
     rowQuiet_.assign(static_cast<std::size_t>(gridRows), TRowQuiet{});
     SetThreads(threads);
 }
@@ -132,6 +133,8 @@ template <class Real> std::pair<std::int32_t, std::int32_t> TGrowthModelOf<Real>
 }
 
 template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Real>& background) {
+    // A failing read leaves the cells after the first as they were, greys included.
+    SettleGreys();
     substepDone_ = false;
     state_[0] = 0;
     const Real vapour = background();
@@ -156,6 +159,8 @@ template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Re
     brightness_[seed] = state_[seed] * 255;
     maxVapourExponent_ = std::max(ExponentOf<Real>(vapour), ExponentOf<Real>(vapour_[seed]));
     greysCurrent_ = false;
+    greysOwed_ = false;
+    noNegativeZero_ = !TBitsOf<Real>(vapour).IsNegativeZero();
 }
 
 // ---- The tick
@@ -172,6 +177,7 @@ std::int32_t TGrowthModelOf<Real>::TickPasses(const TValueReader<Real>& supply) 
         if (FusedTickFits())
             return FusedTick(supply);
     }
+    // GrowthSubstep settles any greys owed.
     GrowthSubstep(supply);
     return FinishTick();
 }
@@ -189,6 +195,8 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::FinishTick() {
 }
 
 template <class Real> void TGrowthModelOf<Real>::GrowthSubstep(const TValueReader<Real>& supply) {
+    // The greys owed are those of the cells before the tick.
+    SettleGreys();
     substepDone_ = false;
     supplyRead_ = false;
     substepClean_ = true;
@@ -206,6 +214,7 @@ void TGrowthModelOf<Real>::Load(std::span<const Real> vapour, std::span<const st
         throw std::invalid_argument("the cells to load do not fit the lattice");
     Forget();
     substepDone_ = false;
+    greysOwed_ = false;
     std::copy(vapour.begin(), vapour.end(), vapour_.begin());
     std::copy(state.begin(), state.end(), state_.begin());
     std::copy(brightness.begin(), brightness.end(), brightness_.begin());
@@ -213,6 +222,7 @@ void TGrowthModelOf<Real>::Load(std::span<const Real> vapour, std::span<const st
 
 template <class Real> void TGrowthModelOf<Real>::Forget() {
     substepClean_ = false;
+    noNegativeZero_ = false;
     maxVapourExponent_.reset();
     greysCurrent_ = false;
 }
@@ -246,6 +256,7 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::CountDeveloped() const 
 template <class Real>
 void TGrowthModelOf<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
                                         const TPictureGeometry& geometry) const {
+    SettleGreys();
     PaintGreyBlocks(geometry, cols_, rows_, brightness_.data(), pixels, bytesPerLine,
                     [&](const auto& paintRows) { ForEachChunk(paintRows); });
 }

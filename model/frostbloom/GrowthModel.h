@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -87,6 +88,7 @@ public:
     // runs, write no cell.
     template <class R = Real>
     requires std::is_same_v<R, long double> TCell Cells(std::int32_t x, std::int32_t y) {
+        SettleGreys();
         Forget();
         return CellAt(Index(x, y));
     }
@@ -94,22 +96,30 @@ public:
     template <class R = Real>
     requires std::is_same_v<R, long double>
     const TCell Cells(std::int32_t x, std::int32_t y) const {
+        SettleGreys();
         return const_cast<TGrowthModelOf*>(this)->CellAt(Index(x, y));
     }
     // All cells in sweep order.
     template <class R = Real>
     requires std::is_same_v<R, long double> TCellRange AllCells() {
+        SettleGreys();
         Forget();
         return TCellRange(this);
     }
     template <class R = Real>
     requires std::is_same_v<R, long double> TCellRange AllCells()
-    const { return TCellRange(const_cast<TGrowthModelOf*>(this)); }
+    const {
+        SettleGreys();
+        return TCellRange(const_cast<TGrowthModelOf*>(this));
+    }
 
     // The arrays in sweep order, element y * GridCols + x. State holds 0 or 1.
     std::span<const Real> Vapours() const { return vapour_; }
     std::span<const std::uint8_t> States() const { return state_; }
-    std::span<const std::int32_t> Brightnesses() const { return brightness_; }
+    std::span<const std::int32_t> Brightnesses() const {
+        SettleGreys();
+        return brightness_;
+    }
 
     // Puts these cells in place of the lattice's: vapour, State (0 or 1) and Brightness per cell in
     // sweep order, each span as long as the lattice.
@@ -240,6 +250,11 @@ private:
     bool FusedTickFits() const;
     std::int32_t FusedTick(const TValueReader<Real>& supply);
     void FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow);
+    void FusedRow(std::int32_t y, const double* const (&f)[3], TChunkReport& report,
+                  double& largest);
+    // A fused tick leaves the greys to be worked out when someone reads them: most runs never do.
+    // Gives every cell its grey if that is still owed.
+    void SettleGreys() const;
     // The diffusing parts of row y: its vapour, with receptive cells at 0.
     void CopyFreeRow(std::int32_t y, Real* to) const;
     void ClassificationPass();
@@ -269,6 +284,8 @@ private:
     TLatticeArray<std::uint8_t> state_;
     TLatticeArray<std::uint8_t> receptive_;
     std::vector<std::uint8_t> rowReceptive_; // per row: any receptive cell
+    // Per row with receptive cells: the first of them and one past the last.
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowExtent_;
     // Per row, from the diffusion pass: cells 1 to From - 1 and To to GridCols - 2 saw one value
     // in all of their neighbourhood, so their delta is +0. Keeps: freezing leaves those cells as
     // they are, since the row has no receptive cell and the value, of that Exponent, is finite, not
@@ -280,8 +297,8 @@ private:
         std::uint16_t Exponent = 0;
     };
     std::vector<TRowQuiet> rowQuiet_;
-    // Per worker: three rows of diffusing parts; in binary64 four more for the fused tick.
-    static constexpr std::size_t RowBuffers = Extended ? 3 : 7;
+    // Per worker: three rows of diffusing parts; in binary64 two more for the fused tick.
+    static constexpr std::size_t RowBuffers = Extended ? 3 : 5;
     std::vector<Real> rowBuffers_;
     std::vector<TChunkReport> reports_;
 
@@ -298,5 +315,19 @@ private:
     // A bound on the exponents of every cell's vapour.
     std::optional<std::uint16_t> maxVapourExponent_;
     // Every cell's Brightness is the grey of its vapour and State.
-    bool greysCurrent_ = false;
+    mutable bool greysCurrent_ = false;
+    // Every cell's Brightness is owed: the grey of its vapour and State, not yet written. Readers
+    // of the greys work them out, one at a time.
+    mutable bool greysOwed_ = false;
+    // A copy of the model gets a lock of its own.
+    struct TOwnMutex {
+        std::mutex Mutex;
+        TOwnMutex() = default;
+        TOwnMutex(const TOwnMutex& /*other*/) {}
+        TOwnMutex& operator=(const TOwnMutex& /*other*/) { return *this; }
+        ~TOwnMutex() = default;
+    };
+    mutable TOwnMutex greysMutex_;
+    // No cell's vapour is -0 (which only a reset or a load can put there).
+    bool noNegativeZero_ = false;
 };

@@ -51,6 +51,13 @@ void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t first
             });
         if (rowReceptive == 0)
             continue;
+        std::int32_t lo = 0;
+        while (receptive[lo] == 0)
+            ++lo;
+        std::int32_t hi = cols_;
+        while (receptive[hi - 1] == 0)
+            --hi;
+        rowExtent_[static_cast<std::size_t>(y)] = {lo, hi};
         // The receptive cells' vapour stays as their bound part: the largest exponent among them,
         // and the first positive one, where the supply is read.
         const Real* vapour = &vapour_[Index(0, y)];
