@@ -134,6 +134,7 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::FreezeAndGreyPass() {
     });
     const TChunkReport found = Merged();
     maxVapourExponent_ = found.MaxVapourExponent;
+    vapourBound_.reset();
     greysCurrent_ = true;
     return found.Developed;
 }
@@ -159,6 +160,7 @@ template <class Real> void TGrowthModelOf<Real>::FreezeCells() {
             throw EOverflow();
     }
     maxVapourExponent_ = Merged().MaxVapourExponent;
+    vapourBound_.reset();
     greysCurrent_ = false;
 }
 

@@ -105,33 +105,29 @@ template <class T, class Mask>
 
 template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
 [[gnu::always_inline]] inline void FreeSpan(const TFreeRows& f, double* __restrict out,
+                                            double* __restrict copy,
                                             std::uint8_t* __restrict state, std::int32_t from,
                                             std::int32_t to, TSpanFindings& found) {
     const double* const rows[3] = {f.Up, f.Mid, f.Down};
-    V4 most = Splat<V4>(0);
     V4L freezes{};
     std::int32_t x = from;
     for (; x + Lanes <= to; x += Lanes) {
         const auto at = [&](std::int32_t dy, std::int32_t dx) { return Load(rows[dy + 1] + x + dx); };
         const V4 next = NextFree<V4, Hood, Parity, Zeros>(at);
         Store(out + x, next);
+        Store(copy + x, at(1, 0));
         freezes |= next >= Splat<V4>(1);
-        most = Larger(Magnitude(next), most);
     }
-    double largest = found.Largest;
     bool anyFreezes = false;
-    for (int lane = 0; lane < Lanes; ++lane) {
-        largest = Larger(most[lane], largest);
+    for (int lane = 0; lane < Lanes; ++lane)
         anyFreezes |= freezes[lane] != 0;
-    }
     for (; x < to; ++x) {
         const auto at = [&](std::int32_t dy, std::int32_t dx) { return rows[dy + 1][x + dx]; };
         const double next = NextFree<double, Hood, Parity, Zeros>(at);
         out[x] = next;
+        copy[x] = at(1, 0);
         anyFreezes |= Freezes(next);
-        largest = Larger(Magnitude(next), largest);
     }
-    found.Largest = largest;
     if (!anyFreezes)
         return;
     // Rare: a cell far from the crystal that reaches 1.
@@ -144,7 +140,8 @@ template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
 
 template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
 [[gnu::always_inline]] inline void
-MixedSpan(const TFreeRows& f, double* __restrict vapour, const std::uint8_t* __restrict receptive,
+MixedSpan(const TFreeRows& f, double* __restrict vapour, double* __restrict copy,
+          const std::uint8_t* __restrict receptive,
           std::uint8_t* __restrict state, double supply, std::int32_t from, std::int32_t to,
           TSpanFindings& found) {
     const double* const rows[3] = {f.Up, f.Mid, f.Down};
@@ -159,6 +156,7 @@ MixedSpan(const TFreeRows& f, double* __restrict vapour, const std::uint8_t* __r
         const V4 next =
             Recombined(nextFree, Load(vapour + x), LoadBytes(receptive + x) != 0, supplies);
         Store(vapour + x, next);
+        Store(copy + x, at(1, 0));
         const V4L frozen = Select(next >= Splat<V4>(1), ones, LoadBytes(state + x));
         StoreBytes(state + x, frozen);
         developed += frozen;
@@ -174,6 +172,7 @@ MixedSpan(const TFreeRows& f, double* __restrict vapour, const std::uint8_t* __r
         const double next = Recombined(NextFree<double, Hood, Parity, Zeros>(at), vapour[x],
                                        receptive[x] != 0, supply);
         vapour[x] = next;
+        copy[x] = at(1, 0);
         if (Freezes(next))
             state[x] = 1;
         found.Developed += state[x] > 0 ? 1 : 0;
@@ -198,15 +197,17 @@ void MixedCell(const TFreeRows& f, const std::int32_t (&column)[3], double& vapo
 
 // One function per neighbourhood, parity and zero rule, each cloned per vector width.
 #define FROSTBLOOM_SPANS(Name, Hood, Parity, Zeros)                                                \
-    FROSTBLOOM_CLONES void Free##Name(const TFreeRows& f, double* out, std::uint8_t* state,        \
-                                      std::int32_t from, std::int32_t to, TSpanFindings& found) {  \
-        FreeSpan<Hood, Parity, Zeros>(f, out, state, from, to, found);                             \
+    FROSTBLOOM_CLONES void Free##Name(const TFreeRows& f, double* out, double* copy,               \
+                                      std::uint8_t* state, std::int32_t from, std::int32_t to,     \
+                                      TSpanFindings& found) {                                      \
+        FreeSpan<Hood, Parity, Zeros>(f, out, copy, state, from, to, found);                       \
     }                                                                                              \
-    FROSTBLOOM_CLONES void Mixed##Name(const TFreeRows& f, double* vapour,                         \
+    FROSTBLOOM_CLONES void Mixed##Name(const TFreeRows& f, double* vapour, double* copy,           \
                                        const std::uint8_t* receptive, std::uint8_t* state,         \
                                        double supply, std::int32_t from, std::int32_t to,          \
                                        TSpanFindings& found) {                                     \
-        MixedSpan<Hood, Parity, Zeros>(f, vapour, receptive, state, supply, from, to, found);      \
+        MixedSpan<Hood, Parity, Zeros>(f, vapour, copy, receptive, state, supply, from, to,        \
+                                       found);                                                     \
     }
 
 FROSTBLOOM_SPANS(SquareExact, SquareNeighbourhood, 0, TZeroSigns::Exact)
@@ -240,23 +241,25 @@ FROSTBLOOM_CLONES void Greys(const double* __restrict vapour, const std::uint8_t
 } // namespace
 
 void FreeSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, const TFreeRows& f,
-                    double* out, std::uint8_t* state, std::int32_t from, std::int32_t to,
-                    TSpanFindings& found) {
-    using TSpan = void (*)(const TFreeRows&, double*, std::uint8_t*, std::int32_t, std::int32_t,
-                           TSpanFindings&);
+                    double* out, double* copy, std::uint8_t* state, std::int32_t from,
+                    std::int32_t to, TSpanFindings& found) {
+    using TSpan = void (*)(const TFreeRows&, double*, double*, std::uint8_t*, std::int32_t,
+                           std::int32_t, TSpanFindings&);
     static constexpr TSpan spans[] = {FreeSquareExact, FreeSquareFast, FreeHexEvenExact,
                                       FreeHexEvenFast, FreeHexOddExact, FreeHexOddFast};
-    spans[KernelOf(kind, parity, zeros)](f, out, state, from, to, found);
+    spans[KernelOf(kind, parity, zeros)](f, out, copy, state, from, to, found);
 }
 
 void MixedSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, const TFreeRows& f,
-                     double* vapour, const std::uint8_t* receptive, std::uint8_t* state,
-                     double supply, std::int32_t from, std::int32_t to, TSpanFindings& found) {
-    using TSpan = void (*)(const TFreeRows&, double*, const std::uint8_t*, std::uint8_t*, double,
-                           std::int32_t, std::int32_t, TSpanFindings&);
+                     double* vapour, double* copy, const std::uint8_t* receptive,
+                     std::uint8_t* state, double supply, std::int32_t from, std::int32_t to,
+                     TSpanFindings& found) {
+    using TSpan = void (*)(const TFreeRows&, double*, double*, const std::uint8_t*, std::uint8_t*,
+                           double, std::int32_t, std::int32_t, TSpanFindings&);
     static constexpr TSpan spans[] = {MixedSquareExact, MixedSquareFast, MixedHexEvenExact,
                                       MixedHexEvenFast, MixedHexOddExact, MixedHexOddFast};
-    spans[KernelOf(kind, parity, zeros)](f, vapour, receptive, state, supply, from, to, found);
+    spans[KernelOf(kind, parity, zeros)](f, vapour, copy, receptive, state, supply, from, to,
+                                         found);
 }
 
 void MixedCellDouble(TLatticeKind kind, std::int32_t parity, const TFreeRows& f,

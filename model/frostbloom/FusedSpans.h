@@ -25,23 +25,29 @@ struct TFreeRows {
 };
 
 struct TSpanFindings {
-    double Largest = 0;         // the largest magnitude of the new vapours
+    double Largest = 0;         // the largest magnitude of the new vapours, but see FreeSpanDouble
     std::int32_t Developed = 0; // cells whose State is above 0 afterwards
 };
 
+// Both kernels also copy the row below, f.Down, into copy (columns from to to): its diffusing
+// parts, which the next row needs after this row's sweep has written its vapours.
+
 // Columns from to to (not included, 1 <= from, to <= cols - 1) of a stretch without receptive
 // cells, so none frozen: out[x] = mid[x] + delta. A cell whose new vapour reaches 1 freezes
-// (state[x] = 1); Developed counts those.
+// (state[x] = 1); Developed counts those. Largest is left alone: each new vapour is, but for
+// roundings, a mean of the diffusing parts around it with weights that add up to 1, so its
+// magnitude is below (1 + 2^-40) times theirs.
 void FreeSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, const TFreeRows& f,
-                    double* out, std::uint8_t* state, std::int32_t from, std::int32_t to,
-                    TSpanFindings& found);
+                    double* out, double* copy, std::uint8_t* state, std::int32_t from,
+                    std::int32_t to, TSpanFindings& found);
 
 // Columns from to to (not included, same bounds) with receptive cells among them: vapour[x]
 // becomes (mid[x] + delta) + its bound part, the supply added to a positive one; a cell that
 // reaches 1 freezes.
 void MixedSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, const TFreeRows& f,
-                     double* vapour, const std::uint8_t* receptive, std::uint8_t* state,
-                     double supply, std::int32_t from, std::int32_t to, TSpanFindings& found);
+                     double* vapour, double* copy, const std::uint8_t* receptive,
+                     std::uint8_t* state, double supply, std::int32_t from, std::int32_t to,
+                     TSpanFindings& found);
 
 // The same for one cell whose neighbours' columns are given (the two end cells of a row, whose
 // neighbours wrap around).

@@ -95,7 +95,14 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         FusedRows(chunk, firstRow, endRow);
     });
     const TChunkReport found = Merged();
-    maxVapourExponent_ = found.MaxVapourExponent;
+    // The cells of the free kernel are not measured: their vapours stay below the bound before
+    // the tick, but for the roundings (FreeSpanDouble).
+    const double before = vapourBound_.has_value()
+                              ? *vapourBound_
+                              : std::ldexp(1.0, *maxVapourExponent_ - TExponents<double>::Bias + 1);
+    const double bound = std::max(found.LargestMeasured, before * (1 + 0x1p-40));
+    vapourBound_ = bound;
+    maxVapourExponent_ = ExponentOf<double>(bound);
     greysCurrent_ = false;
     greysOwed_ = true;
     // Every vapour is now a sum of the rule, none of them -0.
@@ -115,8 +122,11 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     const double* const above = edgeOf((chunk + chunks - 1) % chunks, 1);
     const double* const below = edgeOf((chunk + 1) % chunks, 0);
     // Buffers 2 to 4: row y's diffusing parts in buffer 2 + y mod 3, copied before the row is
-    // written, so that the rows after it still see them as they were.
+    // written, so that the rows after it still see them as they were: by the sweep of the row
+    // above, which reads them anyway, where they are the vapours themselves. Buffer 5 takes the
+    // sweep's copy where none is wanted.
     std::int32_t held[3] = {-1, -1, -1};
+    double* const unwanted = buffers + 5 * cols;
     const auto copyOf = [&](std::int32_t y) -> const double* {
         const auto slot = static_cast<std::size_t>(y % 3);
         double* copy = buffers + (2 + slot) * cols;
@@ -133,19 +143,29 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
         const double* const up = y == firstRow ? above : copyOf(y - 1);
         const double* const mid = copyOf(y);
         const double* down = below;
-        if (y != endRow - 1)
-            down = rowReceptive_[static_cast<std::size_t>(y + 1)] ? copyOf(y + 1)
-                                                                    : &vapour_[Index(0, y + 1)];
-        FusedRow(y, {up, mid, down}, report, largest);
+        double* copy = unwanted;
+        std::int32_t copied = -1;
+        if (y != endRow - 1) {
+            if (rowReceptive_[static_cast<std::size_t>(y + 1)]) {
+                down = copyOf(y + 1);
+            } else {
+                down = &vapour_[Index(0, y + 1)];
+                copied = y + 1;
+                copy = buffers + (2 + static_cast<std::size_t>(copied % 3)) * cols;
+            }
+        }
+        FusedRow(y, {up, mid, down}, copy, report, largest);
+        if (copied >= 0)
+            held[copied % 3] = copied;
     }
-    report.MaxVapourExponent = std::max(report.MaxVapourExponent, ExponentOf<double>(largest));
+    report.LargestMeasured = std::max(report.LargestMeasured, largest);
 }
 
 // Row y's new vapours and States from the diffusing parts of it and the rows around it. Cells
 // outside the stretch of receptive ones (all of them on most rows) have no bound part, and none is
 // frozen: they take the shorter kernel.
 template <class Real>
-void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
+void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3], double* copy,
                                     TChunkReport& report, double& largest) {
     const TFreeRows rows{f[0], f[1], f[2]};
     const std::size_t row = Index(0, y);
@@ -162,8 +182,10 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
     };
     const auto freeSpan = [&](std::int32_t from, std::int32_t to) {
         if (from < to)
-            FreeSpanDouble(kind_, parity, zeros, rows, vapours, states, from, to, found);
+            FreeSpanDouble(kind_, parity, zeros, rows, vapours, copy, states, from, to, found);
     };
+    copy[0] = rows.Down[0];
+    copy[cols_ - 1] = rows.Down[cols_ - 1];
     endCell(0);
     std::int32_t lo = cols_ - 1;
     std::int32_t hi = cols_ - 1;
@@ -174,8 +196,8 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
     }
     freeSpan(1, lo);
     if (lo < hi)
-        MixedSpanDouble(kind_, parity, zeros, rows, vapours, receptives, states, supply_, lo, hi,
-                        found);
+        MixedSpanDouble(kind_, parity, zeros, rows, vapours, copy, receptives, states, supply_, lo,
+                        hi, found);
     freeSpan(hi, cols_ - 1);
     endCell(cols_ - 1);
     report.Developed += found.Developed;

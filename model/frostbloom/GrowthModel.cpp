@@ -158,6 +158,7 @@ template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Re
     vapour_[seed] = 1;
     brightness_[seed] = state_[seed] * 255;
     maxVapourExponent_ = std::max(ExponentOf<Real>(vapour), ExponentOf<Real>(vapour_[seed]));
+    vapourBound_ = std::max(std::fabs(static_cast<double>(vapour)), 1.0);
     greysCurrent_ = false;
     greysOwed_ = false;
     noNegativeZero_ = !TBitsOf<Real>(vapour).IsNegativeZero();
@@ -224,6 +225,7 @@ template <class Real> void TGrowthModelOf<Real>::Forget() {
     substepClean_ = false;
     noNegativeZero_ = false;
     maxVapourExponent_.reset();
+    vapourBound_.reset();
     greysCurrent_ = false;
 }
 
@@ -236,6 +238,7 @@ template <class Real> void TGrowthModelOf<Real>::TChunkReport::Merge(const TChun
     MaxNextFreeExponent = std::max(MaxNextFreeExponent, other.MaxNextFreeExponent);
     MaxVapourExponent = std::max(MaxVapourExponent, other.MaxVapourExponent);
     Developed += other.Developed;
+    LargestMeasured = std::max(LargestMeasured, other.LargestMeasured);
 }
 
 template <class Real>

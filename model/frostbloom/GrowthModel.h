@@ -189,6 +189,7 @@ private:
         std::uint16_t MaxNextFreeExponent = 0; // of free + delta
         std::uint16_t MaxVapourExponent = 0;   // of the cells' vapour after freezing
         std::int32_t Developed = 0;
+        double LargestMeasured = 0; // of the new vapours the one-sweep tick measured
 
         // What all workers found together: the first cells, the largest exponents, the sum.
         void Merge(const TChunkReport& other);
@@ -250,7 +251,7 @@ private:
     bool FusedTickFits() const;
     std::int32_t FusedTick(const TValueReader<Real>& supply);
     void FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow);
-    void FusedRow(std::int32_t y, const double* const (&f)[3], TChunkReport& report,
+    void FusedRow(std::int32_t y, const double* const (&f)[3], double* copy, TChunkReport& report,
                   double& largest);
     // A fused tick leaves the greys to be worked out when someone reads them: most runs never do.
     // Gives every cell its grey if that is still owed.
@@ -297,8 +298,8 @@ private:
         std::uint16_t Exponent = 0;
     };
     std::vector<TRowQuiet> rowQuiet_;
-    // Per worker: three rows of diffusing parts; in binary64 two more for the fused tick.
-    static constexpr std::size_t RowBuffers = Extended ? 3 : 5;
+    // Per worker: three rows of diffusing parts; in binary64 three more for the fused tick.
+    static constexpr std::size_t RowBuffers = Extended ? 3 : 6;
     std::vector<Real> rowBuffers_;
     std::vector<TChunkReport> reports_;
 
@@ -314,6 +315,9 @@ private:
     std::uint16_t maxNextFreeExponent_ = 0;
     // A bound on the exponents of every cell's vapour.
     std::optional<std::uint16_t> maxVapourExponent_;
+    // binary64: a bound on every cell's vapour magnitude, when the last tick was one sweep (or
+    // there was none since the reset).
+    std::optional<double> vapourBound_;
     // Every cell's Brightness is the grey of its vapour and State.
     mutable bool greysCurrent_ = false;
     // Every cell's Brightness is owed: the grey of its vapour and State, not yet written. Readers
