@@ -41,16 +41,21 @@ template <class Real> void TGrowthModelOf<Real>::SettleGreys() const {
     const std::lock_guard lock(greysMutex_.Mutex);
     if (!greysOwed_)
         return;
+    const bool fastGreys =
+        maxVapourExponent_.has_value() && *maxVapourExponent_ < TExponents<Real>::Bias + 44;
     ForEachChunk([&](int /*chunk*/, std::int32_t firstRow, std::int32_t endRow) {
         const std::size_t first = Index(0, firstRow);
         const std::size_t count = Index(0, endRow) - first;
         auto* const greys = const_cast<std::int32_t*>(&brightness_[first]);
-        if constexpr (Extended) {
-            for (std::size_t i = 0; i < count; ++i)
-                greys[i] = SafeGrey<Real>(state_[first + i], vapour_[first + i]);
-        } else {
-            GreysDouble(&vapour_[first], &state_[first], greys, count);
+        // The vector kernel's rounding holds below 2^44; the greys owed cannot fail in any case.
+        if constexpr (!Extended) {
+            if (fastGreys) {
+                GreysDouble(&vapour_[first], &state_[first], greys, count);
+                return;
+            }
         }
+        for (std::size_t i = 0; i < count; ++i)
+            greys[i] = SafeGrey<Real>(state_[first + i], vapour_[first + i]);
     });
     greysOwed_ = false;
     greysCurrent_ = true;
@@ -72,8 +77,7 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         supplyRead_ = true;
     }
     if (supplyRead_ && !(std::fabs(supply_) < FusedSupplyBound)) {
-        // A large supply: the passes one by one, with the value read, after the greys owed.
-        SettleGreys();
+        // A large supply: the passes one by one, with the value read.
         DiffusionPass();
         supplyRead_ = false;
         const double value = supply_;

@@ -178,26 +178,23 @@ std::int32_t TGrowthModelOf<Real>::TickPasses(const TValueReader<Real>& supply) 
         if (FusedTickFits())
             return FusedTick(supply);
     }
-    // GrowthSubstep settles any greys owed.
     GrowthSubstep(supply);
     return FinishTick();
 }
 
 template <class Real> std::int32_t TGrowthModelOf<Real>::FinishTick() {
-    // Where neither freezing nor a grey can fail, the two passes go over the cells once: every
-    // cell is frozen and then given its grey, which is what the two passes leave.
+    // Where neither freezing nor a grey can fail, the greys are left owed until someone reads
+    // them: they come out as the grey pass would have made them.
     constexpr std::uint16_t greySafe = TExponents<Real>::GreySafe;
     const bool smallSupply = !supplyRead_ || ExponentOf<Real>(supply_) < greySafe - 2;
     if (substepClean_ && smallSupply && maxBoundExponent_ < greySafe - 2 &&
         maxNextFreeExponent_ < greySafe - 1)
-        return FreezeAndGreyPass();
+        return FreezeOwingGreys();
     FreezeCells();
     return GreyPass();
 }
 
 template <class Real> void TGrowthModelOf<Real>::GrowthSubstep(const TValueReader<Real>& supply) {
-    // The greys owed are those of the cells before the tick.
-    SettleGreys();
     substepDone_ = false;
     supplyRead_ = false;
     substepClean_ = true;

@@ -264,11 +264,10 @@ private:
     void DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffuseNarrowRow(TChunkReport& report, std::int32_t y);
     void SupplyPass(const TValueReader<Real>& supply);
-    template <bool WithGrey>
     bool FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
-    template <bool WithGrey>
     void FreezeRows(std::int32_t firstRow, std::int32_t endRow, TChunkReport& report);
-    std::int32_t FreezeAndGreyPass();
+    // Freezing where it cannot fail, nor can a grey after it: the greys are left owed.
+    std::int32_t FreezeOwingGreys();
     void GreyRange(std::size_t first, std::size_t end, TChunkReport& report);
 
     std::int32_t cols_;
@@ -291,11 +290,13 @@ private:
     // in all of their neighbourhood, so their delta is +0. Keeps: freezing leaves those cells as
     // they are, since the row has no receptive cell and the value, of that Exponent, is finite, not
     // negative and below 1.
+    // ZeroKnown: the increments of those cells are still +0, as that pass left them.
     struct TRowQuiet {
         std::int32_t From = 1;
         std::int32_t To = 1;
         bool Keeps = false;
         std::uint16_t Exponent = 0;
+        bool ZeroKnown = false;
     };
     std::vector<TRowQuiet> rowQuiet_;
     // Per worker: three rows of diffusing parts; in binary64 three more for the fused tick.

@@ -197,17 +197,21 @@ void TGrowthModelOf<Real>::DiffuseRows(int chunk, TChunkReport& report, std::int
                             diffusingRow(rowAt[2], rowAt)};
         Real* d = &delta_[Index(0, y)];
         TRowFindings<Real> found;
+        TRowQuiet& quiet = rowQuiet_[static_cast<std::size_t>(y)];
+        if (quiet.ZeroKnown) {
+            found.ZeroFrom = quiet.From;
+            found.ZeroTo = quiet.To;
+        }
         WithRowNeighbourhood(kind_, y, [&]<const TNeighbourhood & Hood, std::size_t Parity>() {
             DiffuseRow<Real, Hood, Parity>(f, d, cols_, found);
         });
         report.MaxNextFreeExponent =
             std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
         const TBitsOf<Real> value = found.Reference;
-        rowQuiet_[static_cast<std::size_t>(y)] = {found.QuietFrom, found.QuietTo,
-                                                  rowReceptive_[static_cast<std::size_t>(y)] == 0 &&
-                                                      value.IsFinite() && !value.IsNegative() &&
-                                                      !value.IsAtLeastOne(),
-                                                  value.Exponent()};
+        quiet = {found.QuietFrom, found.QuietTo,
+                 rowReceptive_[static_cast<std::size_t>(y)] == 0 && value.IsFinite() &&
+                     !value.IsNegative() && !value.IsAtLeastOne(),
+                 value.Exponent(), true};
         if (!found.AnyLarge)
             continue;
         // Rare: the exponents of free + delta, and the columns where the delta and free + delta
