@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -49,7 +50,7 @@ template <class T> [[gnu::always_inline]] inline T Splat(double v) {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63));
 }
 [[gnu::always_inline]] inline V4 Magnitude(V4 v) {
-    constexpr std::int64_t mask = ~(std::int64_t{1} << 63);
+    constexpr std::int64_t mask = std::numeric_limits<std::int64_t>::max(); // all but the sign
     return reinterpret_cast<V4>(reinterpret_cast<V4L>(v) & V4L{mask, mask, mask, mask});
 }
 
@@ -104,15 +105,16 @@ template <class T, class Mask>
 }
 
 template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
-[[gnu::always_inline]] inline void FreeSpan(const TFreeRows& f, double* __restrict out,
-                                            double* __restrict copy,
-                                            std::uint8_t* __restrict state, std::int32_t from,
-                                            std::int32_t to, TSpanFindings& found) {
+[[gnu::always_inline]] inline void
+FreeSpan(const TFreeRows& f, double* __restrict out, double* __restrict copy,
+         std::uint8_t* __restrict state, std::int32_t from, std::int32_t to, TSpanFindings& found) {
     const double* const rows[3] = {f.Up, f.Mid, f.Down};
     V4L freezes{};
     std::int32_t x = from;
     for (; x + Lanes <= to; x += Lanes) {
-        const auto at = [&](std::int32_t dy, std::int32_t dx) { return Load(rows[dy + 1] + x + dx); };
+        const auto at = [&](std::int32_t dy, std::int32_t dx) {
+            return Load(rows[dy + 1] + x + dx);
+        };
         const V4 next = NextFree<V4, Hood, Parity, Zeros>(at);
         Store(out + x, next);
         Store(copy + x, at(1, 0));
@@ -123,7 +125,7 @@ template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
         anyFreezes |= freezes[lane] != 0;
     for (; x < to; ++x) {
         const auto at = [&](std::int32_t dy, std::int32_t dx) { return rows[dy + 1][x + dx]; };
-        const double next = NextFree<double, Hood, Parity, Zeros>(at);
+        const auto next = NextFree<double, Hood, Parity, Zeros>(at);
         out[x] = next;
         copy[x] = at(1, 0);
         anyFreezes |= Freezes(next);
@@ -141,9 +143,8 @@ template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
 template <const TNeighbourhood& Hood, std::size_t Parity, TZeroSigns Zeros>
 [[gnu::always_inline]] inline void
 MixedSpan(const TFreeRows& f, double* __restrict vapour, double* __restrict copy,
-          const std::uint8_t* __restrict receptive,
-          std::uint8_t* __restrict state, double supply, std::int32_t from, std::int32_t to,
-          TSpanFindings& found) {
+          const std::uint8_t* __restrict receptive, std::uint8_t* __restrict state, double supply,
+          std::int32_t from, std::int32_t to, TSpanFindings& found) {
     const double* const rows[3] = {f.Up, f.Mid, f.Down};
     const V4 supplies = Splat<V4>(supply);
     const V4L ones = {1, 1, 1, 1};
@@ -151,7 +152,9 @@ MixedSpan(const TFreeRows& f, double* __restrict vapour, double* __restrict copy
     V4L developed{};
     std::int32_t x = from;
     for (; x + Lanes <= to; x += Lanes) {
-        const auto at = [&](std::int32_t dy, std::int32_t dx) { return Load(rows[dy + 1] + x + dx); };
+        const auto at = [&](std::int32_t dy, std::int32_t dx) {
+            return Load(rows[dy + 1] + x + dx);
+        };
         const V4 nextFree = NextFree<V4, Hood, Parity, Zeros>(at);
         const V4 next =
             Recombined(nextFree, Load(vapour + x), LoadBytes(receptive + x) != 0, supplies);
@@ -182,8 +185,8 @@ MixedSpan(const TFreeRows& f, double* __restrict vapour, double* __restrict copy
 }
 
 template <const TNeighbourhood& Hood, std::size_t Parity>
-void MixedCell(const TFreeRows& f, const std::int32_t (&column)[3], double& vapour,
-               bool receptive, std::uint8_t& state, double supply, TSpanFindings& found) {
+void MixedCell(const TFreeRows& f, const std::int32_t (&column)[3], double& vapour, bool receptive,
+               std::uint8_t& state, double supply, TSpanFindings& found) {
     const double* const rows[3] = {f.Up, f.Mid, f.Down};
     const auto at = [&](std::int32_t dy, std::int32_t dx) { return rows[dy + 1][column[dx + 1]]; };
     const double next = Recombined(NextFree<double, Hood, Parity, TZeroSigns::Exact>(at), vapour,
@@ -233,7 +236,8 @@ FROSTBLOOM_CLONES void Greys(const double* __restrict vapour, const std::uint8_t
     for (std::size_t i = 0; i < count; ++i) {
         const bool frozen = state[i] == 1;
         const double product = vapour[i] * (frozen ? 25.0 : 125.0);
-        const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(product + shifter));
+        const auto low =
+            static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(product + shifter));
         grey[i] = static_cast<std::int32_t>(frozen ? 255U - low : low);
     }
 }
@@ -245,7 +249,7 @@ void FreeSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, co
                     std::int32_t to, TSpanFindings& found) {
     using TSpan = void (*)(const TFreeRows&, double*, double*, std::uint8_t*, std::int32_t,
                            std::int32_t, TSpanFindings&);
-    static constexpr TSpan spans[] = {FreeSquareExact, FreeSquareFast, FreeHexEvenExact,
+    static constexpr TSpan spans[] = {FreeSquareExact, FreeSquareFast,  FreeHexEvenExact,
                                       FreeHexEvenFast, FreeHexOddExact, FreeHexOddFast};
     spans[KernelOf(kind, parity, zeros)](f, out, copy, state, from, to, found);
 }
@@ -256,7 +260,7 @@ void MixedSpanDouble(TLatticeKind kind, std::int32_t parity, TZeroSigns zeros, c
                      TSpanFindings& found) {
     using TSpan = void (*)(const TFreeRows&, double*, double*, const std::uint8_t*, std::uint8_t*,
                            double, std::int32_t, std::int32_t, TSpanFindings&);
-    static constexpr TSpan spans[] = {MixedSquareExact, MixedSquareFast, MixedHexEvenExact,
+    static constexpr TSpan spans[] = {MixedSquareExact, MixedSquareFast,  MixedHexEvenExact,
                                       MixedHexEvenFast, MixedHexOddExact, MixedHexOddFast};
     spans[KernelOf(kind, parity, zeros)](f, vapour, copy, receptive, state, supply, from, to,
                                          found);

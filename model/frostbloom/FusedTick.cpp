@@ -150,12 +150,12 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
         double* copy = unwanted;
         std::int32_t copied = -1;
         if (y != endRow - 1) {
-            if (rowReceptive_[static_cast<std::size_t>(y + 1)]) {
+            if (rowReceptive_[static_cast<std::size_t>(y) + 1]) {
                 down = copyOf(y + 1);
             } else {
                 down = &vapour_[Index(0, y + 1)];
                 copied = y + 1;
-                copy = buffers + (2 + static_cast<std::size_t>(copied % 3)) * cols;
+                copy = buffers + (2 + static_cast<std::size_t>(copied) % 3) * cols;
             }
         }
         FusedRow(y, {up, mid, down}, copy, report, largest);

@@ -310,11 +310,11 @@ TYPED_TEST(DescribedDifferential, WholeTicksFromEveryBackgroundEqualTheReference
                     model.ResetGrid([&] { return background; });
                     const auto supply = [] { return Real(0.013); };
                     for (int tick = 1; tick <= 14; ++tick) {
-                        const std::string at =
-                            std::to_string(cols) + "x" + std::to_string(rows) + " " +
-                            LatticeKindName(kind) + ", background " +
-                            std::to_string(static_cast<double>(background)) + ", " +
-                            std::to_string(threads) + " threads, tick " + std::to_string(tick);
+                        const std::string at = std::to_string(cols) + "x" + std::to_string(rows) +
+                                               " " + LatticeKindName(kind) + ", background " +
+                                               std::to_string(static_cast<double>(background)) +
+                                               ", " + std::to_string(threads) + " threads, tick " +
+                                               std::to_string(tick);
                         const std::int32_t count = reference.Tick(supply);
                         if (tick % 3 == 0) {
                             model.GrowthSubstep(supply);
