@@ -103,6 +103,7 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::FreezeOwingGreys() {
     if (!substepDone_)
         throw std::logic_error("FreezeCells needs a completed GrowthSubstep before it");
     substepDone_ = false;
+    busyCurrent_ = false;
     ClearReports();
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
         FreezeRows(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
@@ -121,6 +122,7 @@ template <class Real> void TGrowthModelOf<Real>::FreezeCells() {
     // The greys owed are those of the cells before they change: a grey pass that fails leaves
     // them to the cells it does not reach.
     SettleGreys();
+    busyCurrent_ = false;
     substepDone_ = false;
     ClearReports();
     constexpr std::uint16_t sumSafe = TExponents<Real>::SumSafe;

@@ -3,8 +3,10 @@
 #include "FusedSpans.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // A binary64 tick in one sweep over the cells after the classification. Each worker takes its rows
 // in order, each row's new vapours worked out and written at once, from copies of the rows above
@@ -94,10 +96,14 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         CopyFreeRow(firstRow, buffersOf(chunk));
         CopyFreeRow(endRow - 1, buffersOf(chunk) + cols);
     });
+    if (!busyCurrent_)
+        std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, cols_});
     ClearReports();
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
         FusedRows(chunk, firstRow, endRow);
     });
+    std::swap(busy_, busyNext_);
+    busyCurrent_ = quietUsable_;
     const TChunkReport found = Merged();
     // The cells of the free kernel are not measured: their vapours stay below the bound before
     // the tick, but for the roundings (FreeSpanDouble).
@@ -116,6 +122,7 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
 
 template <class Real>
 void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow) {
+    using TColumns = std::pair<std::int32_t, std::int32_t>;
     const auto cols = static_cast<std::size_t>(cols_);
     const int chunks = ChunkCount();
     double* const buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * RowBuffers * cols];
@@ -127,50 +134,110 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     const double* const below = edgeOf((chunk + 1) % chunks, 0);
     // Buffers 2 to 4: row y's diffusing parts in buffer 2 + y mod 3, copied before the row is
     // written, so that the rows after it still see them as they were: by the sweep of the row
-    // above, which reads them anyway, where they are the vapours themselves. Buffer 5 takes the
-    // sweep's copy where none is wanted.
+    // above, which reads them anyway, where they are the vapours themselves. That sweep covers
+    // the row's busy columns; the others hold the background, which a buffer gets where it held
+    // something else (dirty). Buffer 5 takes the sweep's copy where none is wanted.
     std::int32_t held[3] = {-1, -1, -1};
+    TColumns dirty[3] = {{0, cols_}, {0, cols_}, {0, cols_}};
     double* const unwanted = buffers + 5 * cols;
+    const auto slotOf = [](std::int32_t y) { return static_cast<std::size_t>(y) % 3; };
     const auto copyOf = [&](std::int32_t y) -> const double* {
-        const auto slot = static_cast<std::size_t>(y % 3);
+        const std::size_t slot = slotOf(y);
         double* copy = buffers + (2 + slot) * cols;
         if (held[slot] != y) {
             CopyFreeRow(y, copy);
             held[slot] = y;
+            dirty[slot] = {0, cols_};
         }
         return copy;
     };
     TChunkReport& report = reports_[static_cast<std::size_t>(chunk)];
     double largest = 0;
     for (std::int32_t y = firstRow; y < endRow; ++y) {
-        // Row y - 1 was copied before it was written, as the middle row of the one before.
-        const double* const up = y == firstRow ? above : copyOf(y - 1);
-        const double* const mid = copyOf(y);
-        const double* down = below;
+        // The cells that may change: within a column of a busy cell in the three rows; past an
+        // end of the row, that reaches around to the other end.
+        std::int32_t from = cols_;
+        std::int32_t to = 0;
+        for (const std::int32_t r : {y - 1, y, y + 1}) {
+            const TColumns busy = busy_[static_cast<std::size_t>(WrapRow(r))];
+            if (busy.first < busy.second) {
+                from = std::min(from, busy.first - 1);
+                to = std::max(to, busy.second + 1);
+            }
+        }
+        if (from < to && (from < 1 || to > cols_ - 1)) {
+            from = 0;
+            to = cols_;
+        }
         double* copy = unwanted;
         std::int32_t copied = -1;
+        const double* down = below;
         if (y != endRow - 1) {
             if (rowReceptive_[static_cast<std::size_t>(y) + 1]) {
                 down = copyOf(y + 1);
             } else {
                 down = &vapour_[Index(0, y + 1)];
                 copied = y + 1;
-                copy = buffers + (2 + static_cast<std::size_t>(copied) % 3) * cols;
+                const std::size_t slot = slotOf(copied);
+                copy = buffers + (2 + slot) * cols;
+                // The sweep copies columns from to to; the rest of row y + 1 is background.
+                const TColumns stale = dirty[slot];
+                const auto fill = [&](std::int32_t a, std::int32_t b) {
+                    if (a < b)
+                        std::fill(copy + a, copy + b, quietValue_);
+                };
+                if (from < to) {
+                    fill(stale.first, std::min(stale.second, from));
+                    fill(std::max(stale.first, to), stale.second);
+                    dirty[slot] = {from, to};
+                } else {
+                    fill(stale.first, stale.second);
+                    dirty[slot] = {0, 0};
+                }
             }
         }
-        FusedRow(y, {up, mid, down}, copy, report, largest);
+        if (from < to) {
+            // Row y - 1 was copied before it was written, by the sweep of the one before.
+            const double* const up = y == firstRow ? above : copyOf(y - 1);
+            FusedRow(y, {up, copyOf(y), down}, copy, from, to, report, largest);
+            busyNext_[static_cast<std::size_t>(y)] = BusyAfter(y, from, to);
+        } else {
+            busyNext_[static_cast<std::size_t>(y)] = {0, 0};
+        }
         if (copied >= 0)
-            held[copied % 3] = copied;
+            held[slotOf(copied)] = copied;
     }
     report.LargestMeasured = std::max(report.LargestMeasured, largest);
 }
 
-// Row y's new vapours and States from the diffusing parts of it and the rows around it. Cells
-// outside the stretch of receptive ones (all of them on most rows) have no bound part, and none is
-// frozen: they take the shorter kernel.
+template <class Real>
+std::pair<std::int32_t, std::int32_t>
+TGrowthModelOf<Real>::BusyAfter(std::int32_t y, std::int32_t from, std::int32_t to) const {
+    if (!quietUsable_)
+        return {0, cols_};
+    const std::size_t row = Index(0, y);
+    const auto quietBits = std::bit_cast<std::uint64_t>(quietValue_);
+    const auto quiet = [&](std::int32_t x) {
+        const auto i = row + static_cast<std::size_t>(x);
+        return std::bit_cast<std::uint64_t>(vapour_[i]) == quietBits && state_[i] == 0;
+    };
+    while (from < to && quiet(from))
+        ++from;
+    while (to > from && quiet(to - 1))
+        --to;
+    if (from == to)
+        return {0, 0};
+    return {from, to};
+}
+
+// Row y's new vapours and States from the diffusing parts of it and the rows around it, over
+// columns from to to: either the whole row or columns within 1 to cols - 1. Cells outside the
+// stretch of receptive ones (all of them on most rows) have no bound part, and none is frozen:
+// they take the shorter kernel.
 template <class Real>
 void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3], double* copy,
-                                    TChunkReport& report, double& largest) {
+                                    std::int32_t from, std::int32_t to, TChunkReport& report,
+                                    double& largest) {
     const TFreeRows rows{f[0], f[1], f[2]};
     const std::size_t row = Index(0, y);
     double* const vapours = &vapour_[row];
@@ -184,26 +251,33 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
         MixedCellDouble(kind_, parity, rows, column, vapours[x], receptives[x] != 0, states[x],
                         supply_, found);
     };
-    const auto freeSpan = [&](std::int32_t from, std::int32_t to) {
-        if (from < to)
-            FreeSpanDouble(kind_, parity, zeros, rows, vapours, copy, states, from, to, found);
+    const auto freeSpan = [&](std::int32_t a, std::int32_t b) {
+        if (a < b)
+            FreeSpanDouble(kind_, parity, zeros, rows, vapours, copy, states, a, b, found);
     };
-    copy[0] = rows.Down[0];
-    copy[cols_ - 1] = rows.Down[cols_ - 1];
-    endCell(0);
-    std::int32_t lo = cols_ - 1;
-    std::int32_t hi = cols_ - 1;
+    const bool whole = from == 0;
+    const std::int32_t first = whole ? 1 : from;
+    const std::int32_t end = whole ? cols_ - 1 : to;
+    if (whole) {
+        copy[0] = rows.Down[0];
+        copy[cols_ - 1] = rows.Down[cols_ - 1];
+        endCell(0);
+    }
+    // The receptive cells are busy, so within the columns swept.
+    std::int32_t lo = end;
+    std::int32_t hi = end;
     if (rowReceptive_[static_cast<std::size_t>(y)]) {
         const auto extent = rowExtent_[static_cast<std::size_t>(y)];
-        lo = std::clamp(extent.first, 1, cols_ - 1);
-        hi = std::clamp(extent.second, lo, cols_ - 1);
+        lo = std::clamp(extent.first, first, end);
+        hi = std::clamp(extent.second, lo, end);
     }
-    freeSpan(1, lo);
+    freeSpan(first, lo);
     if (lo < hi)
         MixedSpanDouble(kind_, parity, zeros, rows, vapours, copy, receptives, states, supply_, lo,
                         hi, found);
-    freeSpan(hi, cols_ - 1);
-    endCell(cols_ - 1);
+    freeSpan(hi, end);
+    if (whole)
+        endCell(cols_ - 1);
     report.Developed += found.Developed;
     largest = found.Largest;
 }

@@ -84,6 +84,8 @@ TGrowthModelOf<Real>::TGrowthModelOf(std::int32_t gridCols, std::int32_t gridRow
     receptive_ = {n, ReceptiveSlot};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
     rowExtent_.assign(static_cast<std::size_t>(gridRows), {0, 0});
+    busy_.assign(static_cast<std::size_t>(gridRows), {0, gridCols});
+    busyNext_ = busy_;
     rowQuiet_.assign(static_cast<std::size_t>(gridRows), TRowQuiet{});
     SetThreads(threads);
 }
@@ -162,6 +164,13 @@ template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Re
     greysCurrent_ = false;
     greysOwed_ = false;
     noNegativeZero_ = !TBitsOf<Real>(vapour).IsNegativeZero();
+    if constexpr (!Extended) {
+        quietValue_ = vapour;
+        quietUsable_ = TBitsOf<Real>(vapour).IsFinite() && vapour < 1 && noNegativeZero_;
+        std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, 0});
+        busy_[static_cast<std::size_t>(sy)] = {sx, sx + 1};
+        busyCurrent_ = quietUsable_;
+    }
 }
 
 // ---- The tick
@@ -220,6 +229,7 @@ void TGrowthModelOf<Real>::Load(std::span<const Real> vapour, std::span<const st
 
 template <class Real> void TGrowthModelOf<Real>::Forget() {
     substepClean_ = false;
+    busyCurrent_ = false;
     noNegativeZero_ = false;
     maxVapourExponent_.reset();
     vapourBound_.reset();

@@ -251,8 +251,11 @@ private:
     bool FusedTickFits() const;
     std::int32_t FusedTick(const TValueReader<Real>& supply);
     void FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow);
-    void FusedRow(std::int32_t y, const double* const (&f)[3], double* copy, TChunkReport& report,
-                  double& largest);
+    void FusedRow(std::int32_t y, const double* const (&f)[3], double* copy, std::int32_t from,
+                  std::int32_t to, TChunkReport& report, double& largest);
+    // The busy stretch of row y after its sweep over columns from to to.
+    std::pair<std::int32_t, std::int32_t> BusyAfter(std::int32_t y, std::int32_t from,
+                                                    std::int32_t to) const;
     // A fused tick leaves the greys to be worked out when someone reads them: most runs never do.
     // Gives every cell its grey if that is still owed.
     void SettleGreys() const;
@@ -319,6 +322,17 @@ private:
     // binary64: a bound on every cell's vapour magnitude, when the last tick was one sweep (or
     // there was none since the reset).
     std::optional<double> vapourBound_;
+    // binary64's one-sweep tick skips the cells far from the crystal whose whole neighbourhood
+    // still holds the reset's background bit for bit: their increment is +0 and they stay as
+    // they are. Per row, busy_ holds the columns (first, one past the last) outside which every
+    // cell holds the background, is not frozen and not receptive; {0, 0} when none is busy. It
+    // holds while busyCurrent_; a background of 1 or more (which freezes), -0 or not finite
+    // makes every cell busy.
+    double quietValue_ = 0;
+    bool quietUsable_ = false;
+    bool busyCurrent_ = false;
+    std::vector<std::pair<std::int32_t, std::int32_t>> busy_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> busyNext_;
     // Every cell's Brightness is the grey of its vapour and State.
     mutable bool greysCurrent_ = false;
     // Every cell's Brightness is owed: the grey of its vapour and State, not yet written. Readers

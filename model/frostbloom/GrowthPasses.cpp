@@ -92,6 +92,11 @@ void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t first
         if (rowReceptive == 0)
             continue;
         rowExtent_[static_cast<std::size_t>(y)] = {lo, hi};
+        // Receptive cells are busy.
+        auto& busy = busy_[static_cast<std::size_t>(y)];
+        busy = busy.first < busy.second
+                   ? std::pair{std::min(busy.first, lo), std::max(busy.second, hi)}
+                   : std::pair{lo, hi};
         // The receptive cells' vapour stays as their bound part: the largest exponent among them,
         // and the first positive one, where the supply is read.
         const Real* vapour = &vapour_[Index(0, y)];
