@@ -39,6 +39,20 @@ template <class Real> void TGrowthModelOf<Real>::CopyFreeRow(std::int32_t y, Rea
         to[x] = FreePart(receptive[x] != 0, to[x]);
 }
 
+template <class Real>
+void TGrowthModelOf<Real>::CopyFreeColumns(std::int32_t y, std::int32_t from, std::int32_t to,
+                                           Real* copy) const {
+    const std::size_t first = Index(0, y);
+    std::memcpy(copy + from, &vapour_[first + static_cast<std::size_t>(from)],
+                static_cast<std::size_t>(to - from) * sizeof(Real));
+    if (!rowReceptive_[static_cast<std::size_t>(y)])
+        return;
+    const std::uint8_t* receptive = &receptive_[first];
+    const auto [lo, hi] = rowExtent_[static_cast<std::size_t>(y)];
+    for (std::int32_t x = std::max(lo, from); x < std::min(hi, to); ++x)
+        copy[x] = FreePart(receptive[x] != 0, copy[x]);
+}
+
 template <class Real> void TGrowthModelOf<Real>::SettleGreys() const {
     const std::lock_guard lock(greysMutex_.Mutex);
     if (!greysOwed_)
@@ -141,13 +155,36 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     TColumns dirty[3] = {{0, cols_}, {0, cols_}, {0, cols_}};
     double* const unwanted = buffers + 5 * cols;
     const auto slotOf = [](std::int32_t y) { return static_cast<std::size_t>(y) % 3; };
+    // Fills columns a to b of a buffer with the background.
+    const auto fill = [&](double* copy, std::int32_t a, std::int32_t b) {
+        if (a < b)
+            std::fill(copy + a, copy + b, quietValue_);
+    };
+    // Prepares a buffer for a copy of row columns from to to: the background where it held
+    // something else before.
+    const auto prepare = [&](std::size_t slot, std::int32_t from, std::int32_t to) {
+        double* copy = buffers + (2 + slot) * cols;
+        const TColumns stale = dirty[slot];
+        if (from < to) {
+            fill(copy, stale.first, std::min(stale.second, from));
+            fill(copy, std::max(stale.first, to), stale.second);
+            dirty[slot] = {from, to};
+        } else {
+            fill(copy, stale.first, stale.second);
+            dirty[slot] = {0, 0};
+        }
+        return copy;
+    };
     const auto copyOf = [&](std::int32_t y) -> const double* {
         const std::size_t slot = slotOf(y);
         double* copy = buffers + (2 + slot) * cols;
         if (held[slot] != y) {
-            CopyFreeRow(y, copy);
+            // Outside its busy columns the row holds the background.
+            const TColumns busy = busy_[static_cast<std::size_t>(y)];
+            prepare(slot, busy.first, busy.second);
+            if (busy.first < busy.second)
+                CopyFreeColumns(y, busy.first, busy.second, copy);
             held[slot] = y;
-            dirty[slot] = {0, cols_};
         }
         return copy;
     };
@@ -178,22 +215,8 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
             } else {
                 down = &vapour_[Index(0, y + 1)];
                 copied = y + 1;
-                const std::size_t slot = slotOf(copied);
-                copy = buffers + (2 + slot) * cols;
                 // The sweep copies columns from to to; the rest of row y + 1 is background.
-                const TColumns stale = dirty[slot];
-                const auto fill = [&](std::int32_t a, std::int32_t b) {
-                    if (a < b)
-                        std::fill(copy + a, copy + b, quietValue_);
-                };
-                if (from < to) {
-                    fill(stale.first, std::min(stale.second, from));
-                    fill(std::max(stale.first, to), stale.second);
-                    dirty[slot] = {from, to};
-                } else {
-                    fill(stale.first, stale.second);
-                    dirty[slot] = {0, 0};
-                }
+                copy = prepare(slotOf(copied), from, to);
             }
         }
         if (from < to) {

@@ -261,6 +261,8 @@ private:
     void SettleGreys() const;
     // The diffusing parts of row y: its vapour, with receptive cells at 0.
     void CopyFreeRow(std::int32_t y, Real* to) const;
+    // The same for columns from to to, into the same columns of copy.
+    void CopyFreeColumns(std::int32_t y, std::int32_t from, std::int32_t to, Real* copy) const;
     void ClassificationPass();
     void ClassifyRows(TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffusionPass();

@@ -49,8 +49,19 @@ template <class Real>
 void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t firstRow,
                                         std::int32_t endRow) {
     using TExtent = std::pair<std::int32_t, std::int32_t>;
-    const auto frozenIn = [&](std::int32_t y) {
-        return FrozenExtent(&state_[Index(0, WrapRow(y))], cols_);
+    // Frozen cells are busy: where the busy columns are known, only they are looked at.
+    const auto frozenIn = [&](std::int32_t y) -> TExtent {
+        const std::int32_t row = WrapRow(y);
+        TExtent within{0, cols_};
+        if (busyCurrent_)
+            within = busy_[static_cast<std::size_t>(row)];
+        if (within.first >= within.second)
+            return {0, 0};
+        const TExtent e =
+            FrozenExtent(&state_[Index(within.first, row)], within.second - within.first);
+        if (e.first >= e.second)
+            return {0, 0};
+        return {e.first + within.first, e.second + within.first};
     };
     std::size_t firstQualifying = None;
     std::uint16_t maxBoundExponent = 0;
