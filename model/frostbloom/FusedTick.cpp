@@ -82,7 +82,18 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
     substepDone_ = false;
     supplyRead_ = false;
     substepClean_ = true;
-    ClassificationPass();
+    const auto cols = static_cast<std::size_t>(cols_);
+    const auto buffersOf = [&](int chunk) {
+        return &rowBuffers_[static_cast<std::size_t>(chunk) * RowBuffers * cols];
+    };
+    // The classification, and then in buffers 0 and 1 of a worker the diffusing parts of its first
+    // and last rows, for the workers next to it: in one go, since they are its own rows.
+    ClearReports();
+    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
+        ClassifyRows(reports_[static_cast<std::size_t>(chunk)], firstRow, endRow);
+        CopyFreeRow(firstRow, buffersOf(chunk));
+        CopyFreeRow(endRow - 1, buffersOf(chunk) + cols);
+    });
     // With every vapour below 2^40 neither the increments nor free + delta can overflow, so the
     // supply is read exactly when there is a cell with a positive bound part. A failing read
     // leaves every cell as it was.
@@ -101,15 +112,6 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         substepDone_ = true;
         return FinishTick();
     }
-    const auto cols = static_cast<std::size_t>(cols_);
-    const auto buffersOf = [&](int chunk) {
-        return &rowBuffers_[static_cast<std::size_t>(chunk) * RowBuffers * cols];
-    };
-    // Buffers 0 and 1 of a worker: the diffusing parts of its first and last rows.
-    ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-        CopyFreeRow(firstRow, buffersOf(chunk));
-        CopyFreeRow(endRow - 1, buffersOf(chunk) + cols);
-    });
     if (!busyCurrent_)
         std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, cols_});
     ClearReports();
