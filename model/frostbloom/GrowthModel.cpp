@@ -62,10 +62,11 @@ std::optional<std::uint64_t> TGrowthModelOf<Real>::MemoryNeed(std::int32_t gridC
     std::uint64_t bufferBytes = 0;
     if (__builtin_mul_overflow(workers, RowBuffers * sizeof(Real) * cols, &bufferBytes) ||
         __builtin_add_overflow(total, bufferBytes, &total) ||
-        __builtin_add_overflow(total,
-                               rows * (1 + sizeof(TRowQuiet)) + workers * sizeof(TChunkReport) +
-                                   sizeof(TGrowthModelOf),
-                               &total))
+        __builtin_add_overflow(
+            total,
+            rows * (1 + sizeof(TRowQuiet) + 3 * sizeof(std::pair<std::int32_t, std::int32_t>)) +
+                workers * sizeof(TChunkReport) + sizeof(TGrowthModelOf),
+            &total))
         return std::nullopt;
     return total;
 }
