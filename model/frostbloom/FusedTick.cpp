@@ -13,7 +13,9 @@
 // and of the row itself made before they were written; the first and last rows of every worker's
 // share are copied beforehand for the workers next to it. So each vapour is read once and written
 // once a tick, no diffusion increment goes through memory, and the greys wait until they are
-// read. Every cell takes the operations of the passes one by one, in their order.
+// read. Cells far from the crystal whose whole neighbourhood still holds the reset's background
+// are not visited at all (busy_). Every cell takes the operations of the passes one by one, in
+// their order.
 
 namespace {
 
@@ -29,14 +31,7 @@ template <class Real> bool TGrowthModelOf<Real>::FusedTickFits() const {
 }
 
 template <class Real> void TGrowthModelOf<Real>::CopyFreeRow(std::int32_t y, Real* to) const {
-    const std::size_t first = Index(0, y);
-    std::memcpy(to, &vapour_[first], static_cast<std::size_t>(cols_) * sizeof(Real));
-    if (!rowReceptive_[static_cast<std::size_t>(y)])
-        return;
-    const std::uint8_t* receptive = &receptive_[first];
-    const auto [lo, hi] = rowExtent_[static_cast<std::size_t>(y)];
-    for (std::int32_t x = lo; x < hi; ++x)
-        to[x] = FreePart(receptive[x] != 0, to[x]);
+    CopyFreeColumns(y, 0, cols_, to);
 }
 
 template <class Real>
