@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-// A binary64 tick in one sweep over the cells after the classification. Each worker takes its rows
+// A tick in one sweep over the cells after the classification. Each worker takes its rows
 // in order, each row's new vapours worked out and written at once, from copies of the rows above
 // and of the row itself made before they were written; the first and last rows of every worker's
 // share are copied beforehand for the workers next to it. So each vapour is read once and written
@@ -20,14 +20,14 @@
 namespace {
 
 // Vapours and supply below 2^40 keep every value of a tick below 2^44: nothing can overflow.
-constexpr std::uint16_t FusedExponentBound = TExponents<double>::Bias + 40;
+template <class Real> constexpr std::uint16_t FusedExponentBound = TExponents<Real>::Bias + 40;
 constexpr double FusedSupplyBound = 0x1p40;
 
 } // namespace
 
 template <class Real> bool TGrowthModelOf<Real>::FusedTickFits() const {
     return cols_ >= 3 && rows_ >= 2 && maxVapourExponent_.has_value() &&
-           *maxVapourExponent_ < FusedExponentBound;
+           *maxVapourExponent_ < FusedExponentBound<Real>;
 }
 
 template <class Real> void TGrowthModelOf<Real>::CopyFreeRow(std::int32_t y, Real* to) const {
@@ -102,7 +102,7 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
         // A large supply: the passes one by one, with the value read.
         DiffusionPass();
         supplyRead_ = false;
-        const double value = supply_;
+        const Real value = supply_;
         SupplyPass([value] { return value; });
         substepDone_ = true;
         return FinishTick();
@@ -117,13 +117,13 @@ std::int32_t TGrowthModelOf<Real>::FusedTick(const TValueReader<Real>& supply) {
     busyCurrent_ = quietUsable_;
     const TChunkReport found = Merged();
     // The cells of the free kernel are not measured: their vapours stay below the bound before
-    // the tick, but for the roundings (FreeSpanDouble).
+    // the tick, but for the roundings (SweepFree).
     const double before = vapourBound_.has_value()
                               ? *vapourBound_
-                              : std::ldexp(1.0, *maxVapourExponent_ - TExponents<double>::Bias + 1);
+                              : std::ldexp(1.0, *maxVapourExponent_ - TExponents<Real>::Bias + 1);
     const double bound = std::max(found.LargestMeasured, before * (1 + 0x1p-40));
     vapourBound_ = bound;
-    maxVapourExponent_ = ExponentOf<double>(bound);
+    maxVapourExponent_ = ExponentOf<Real>(static_cast<Real>(bound));
     greysCurrent_ = false;
     greysOwed_ = true;
     // Every vapour is now a sum of the rule, none of them -0.
@@ -136,13 +136,13 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     using TColumns = std::pair<std::int32_t, std::int32_t>;
     const auto cols = static_cast<std::size_t>(cols_);
     const int chunks = ChunkCount();
-    double* const buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * RowBuffers * cols];
-    const auto edgeOf = [&](int other, std::size_t which) -> const double* {
+    Real* const buffers = &rowBuffers_[static_cast<std::size_t>(chunk) * RowBuffers * cols];
+    const auto edgeOf = [&](int other, std::size_t which) -> const Real* {
         return &rowBuffers_[static_cast<std::size_t>(other) * RowBuffers * cols + which * cols];
     };
     // The workers before and after this one, around the torus.
-    const double* const above = edgeOf((chunk + chunks - 1) % chunks, 1);
-    const double* const below = edgeOf((chunk + 1) % chunks, 0);
+    const Real* const above = edgeOf((chunk + chunks - 1) % chunks, 1);
+    const Real* const below = edgeOf((chunk + 1) % chunks, 0);
     // Buffers 2 to 4: row y's diffusing parts in buffer 2 + y mod 3, copied before the row is
     // written, so that the rows after it still see them as they were: by the sweep of the row
     // above, which reads them anyway, where they are the vapours themselves. That sweep covers
@@ -150,17 +150,17 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
     // something else (dirty). Buffer 5 takes the sweep's copy where none is wanted.
     std::int32_t held[3] = {-1, -1, -1};
     TColumns dirty[3] = {{0, cols_}, {0, cols_}, {0, cols_}};
-    double* const unwanted = buffers + 5 * cols;
+    Real* const unwanted = buffers + 5 * cols;
     const auto slotOf = [](std::int32_t y) { return static_cast<std::size_t>(y) % 3; };
     // Fills columns a to b of a buffer with the background.
-    const auto fill = [&](double* copy, std::int32_t a, std::int32_t b) {
+    const auto fill = [&](Real* copy, std::int32_t a, std::int32_t b) {
         if (a < b)
             std::fill(copy + a, copy + b, quietValue_);
     };
     // Prepares a buffer for a copy of row columns from to to: the background where it held
     // something else before.
     const auto prepare = [&](std::size_t slot, std::int32_t from, std::int32_t to) {
-        double* copy = buffers + (2 + slot) * cols;
+        Real* copy = buffers + (2 + slot) * cols;
         const TColumns stale = dirty[slot];
         if (from < to) {
             fill(copy, stale.first, std::min(stale.second, from));
@@ -172,9 +172,9 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
         }
         return copy;
     };
-    const auto copyOf = [&](std::int32_t y) -> const double* {
+    const auto copyOf = [&](std::int32_t y) -> const Real* {
         const std::size_t slot = slotOf(y);
-        double* copy = buffers + (2 + slot) * cols;
+        Real* copy = buffers + (2 + slot) * cols;
         if (held[slot] != y) {
             // Outside its busy columns the row holds the background.
             const TColumns busy = busy_[static_cast<std::size_t>(y)];
@@ -203,9 +203,9 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
             from = 0;
             to = cols_;
         }
-        double* copy = unwanted;
+        Real* copy = unwanted;
         std::int32_t copied = -1;
-        const double* down = below;
+        const Real* down = below;
         if (y != endRow - 1) {
             if (rowReceptive_[static_cast<std::size_t>(y) + 1]) {
                 down = copyOf(y + 1);
@@ -218,7 +218,7 @@ void TGrowthModelOf<Real>::FusedRows(int chunk, std::int32_t firstRow, std::int3
         }
         if (from < to) {
             // Row y - 1 was copied before it was written, by the sweep of the one before.
-            const double* const up = y == firstRow ? above : copyOf(y - 1);
+            const Real* const up = y == firstRow ? above : copyOf(y - 1);
             FusedRow(y, {up, copyOf(y), down}, copy, from, to, report, largest);
             busyNext_[static_cast<std::size_t>(y)] = BusyAfter(y, from, to);
         } else {
@@ -236,10 +236,9 @@ TGrowthModelOf<Real>::BusyAfter(std::int32_t y, std::int32_t from, std::int32_t 
     if (!quietUsable_)
         return {0, cols_};
     const std::size_t row = Index(0, y);
-    const auto quietBits = std::bit_cast<std::uint64_t>(quietValue_);
     const auto quiet = [&](std::int32_t x) {
         const auto i = row + static_cast<std::size_t>(x);
-        return std::bit_cast<std::uint64_t>(vapour_[i]) == quietBits && state_[i] == 0;
+        return SameBits(vapour_[i], quietValue_) && state_[i] == 0;
     };
     while (from < to && quiet(from))
         ++from;
@@ -255,12 +254,12 @@ TGrowthModelOf<Real>::BusyAfter(std::int32_t y, std::int32_t from, std::int32_t 
 // stretch of receptive ones (all of them on most rows) have no bound part, and none is frozen:
 // they take the shorter kernel.
 template <class Real>
-void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3], double* copy,
+void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const Real* const (&f)[3], Real* copy,
                                     std::int32_t from, std::int32_t to, TChunkReport& report,
                                     double& largest) {
-    const TFreeRows rows{f[0], f[1], f[2]};
+    const TFreeRowsOf<Real> rows{f[0], f[1], f[2]};
     const std::size_t row = Index(0, y);
-    double* const vapours = &vapour_[row];
+    Real* const vapours = &vapour_[row];
     std::uint8_t* const states = &state_[row];
     const std::uint8_t* const receptives = &receptive_[row];
     const std::int32_t parity = y & 1;
@@ -268,12 +267,12 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
     TSpanFindings found{largest, 0};
     const auto endCell = [&](std::int32_t x) {
         const std::int32_t column[3] = {x == 0 ? cols_ - 1 : x - 1, x, x == cols_ - 1 ? 0 : x + 1};
-        MixedCellDouble(kind_, parity, rows, column, vapours[x], receptives[x] != 0, states[x],
-                        supply_, found);
+        SweepEndCell(kind_, parity, rows, column, vapours[x], receptives[x] != 0, states[x],
+                     supply_, found);
     };
     const auto freeSpan = [&](std::int32_t a, std::int32_t b) {
         if (a < b)
-            FreeSpanDouble(kind_, parity, zeros, rows, vapours, copy, states, a, b, found);
+            SweepFree(kind_, parity, zeros, rows, vapours, copy, states, a, b, found);
     };
     const bool whole = from == 0;
     const std::int32_t first = whole ? 1 : from;
@@ -293,8 +292,8 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
     }
     freeSpan(first, lo);
     if (lo < hi)
-        MixedSpanDouble(kind_, parity, zeros, rows, vapours, copy, receptives, states, supply_, lo,
-                        hi, found);
+        SweepMixed(kind_, parity, zeros, rows, vapours, copy, receptives, states, supply_, lo, hi,
+                   found);
     freeSpan(hi, end);
     if (whole)
         endCell(cols_ - 1);
@@ -302,8 +301,10 @@ void TGrowthModelOf<Real>::FusedRow(std::int32_t y, const double* const (&f)[3],
     largest = found.Largest;
 }
 
-// binary64 only: the vector kernels take double.
+template bool TGrowthModelOf<long double>::FusedTickFits() const;
 template bool TGrowthModelOf<double>::FusedTickFits() const;
+template std::int32_t
+TGrowthModelOf<long double>::FusedTick(const TValueReader<long double>& supply);
 template std::int32_t TGrowthModelOf<double>::FusedTick(const TValueReader<double>& supply);
 template void TGrowthModelOf<long double>::SettleGreys() const;
 template void TGrowthModelOf<double>::SettleGreys() const;

@@ -1,6 +1,7 @@
 #include "GrowthModel.h"
 
 #include "FloatErrors.h"
+#include "FusedSpans.h"
 #include "LatticePaint.h"
 #include "RealBits.h"
 
@@ -161,17 +162,15 @@ template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Re
     vapour_[seed] = 1;
     brightness_[seed] = state_[seed] * 255;
     maxVapourExponent_ = std::max(ExponentOf<Real>(vapour), ExponentOf<Real>(vapour_[seed]));
-    vapourBound_ = std::max(std::fabs(static_cast<double>(vapour)), 1.0);
+    vapourBound_ = std::max(MagnitudeAbove(vapour), 1.0);
     greysCurrent_ = false;
     greysOwed_ = false;
     noNegativeZero_ = !TBitsOf<Real>(vapour).IsNegativeZero();
-    if constexpr (!Extended) {
-        quietValue_ = vapour;
-        quietUsable_ = TBitsOf<Real>(vapour).IsFinite() && vapour < 1 && noNegativeZero_;
-        std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, 0});
-        busy_[static_cast<std::size_t>(sy)] = {sx, sx + 1};
-        busyCurrent_ = quietUsable_;
-    }
+    quietValue_ = vapour;
+    quietUsable_ = TBitsOf<Real>(vapour).IsFinite() && vapour < 1 && noNegativeZero_;
+    std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, 0});
+    busy_[static_cast<std::size_t>(sy)] = {sx, sx + 1};
+    busyCurrent_ = quietUsable_;
 }
 
 // ---- The tick
@@ -184,10 +183,8 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::Tick(const TValueReader
 
 template <class Real>
 std::int32_t TGrowthModelOf<Real>::TickPasses(const TValueReader<Real>& supply) {
-    if constexpr (!Extended) {
-        if (FusedTickFits())
-            return FusedTick(supply);
-    }
+    if (FusedTickFits())
+        return FusedTick(supply);
     GrowthSubstep(supply);
     return FinishTick();
 }

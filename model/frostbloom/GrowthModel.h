@@ -246,12 +246,12 @@ private:
     std::int32_t TickPasses(const TValueReader<Real>& supply);
     // After a completed GrowthSubstep: freezing and greys, in one pass where neither can fail.
     std::int32_t FinishTick();
-    // binary64 only (FusedTick.cpp): a tick in one sweep over the cells after the classification,
+    // FusedTick.cpp: a tick in one sweep over the cells after the classification,
     // taken when no operation of it can overflow.
     bool FusedTickFits() const;
     std::int32_t FusedTick(const TValueReader<Real>& supply);
     void FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow);
-    void FusedRow(std::int32_t y, const double* const (&f)[3], double* copy, std::int32_t from,
+    void FusedRow(std::int32_t y, const Real* const (&f)[3], Real* copy, std::int32_t from,
                   std::int32_t to, TChunkReport& report, double& largest);
     // The busy stretch of row y after its sweep over columns from to to.
     std::pair<std::int32_t, std::int32_t> BusyAfter(std::int32_t y, std::int32_t from,
@@ -304,8 +304,9 @@ private:
         bool ZeroKnown = false;
     };
     std::vector<TRowQuiet> rowQuiet_;
-    // Per worker: three rows of diffusing parts; in binary64 three more for the fused tick.
-    static constexpr std::size_t RowBuffers = Extended ? 3 : 6;
+    // Per worker: rows of diffusing parts (three for the diffusion pass, six for the one-sweep
+    // tick).
+    static constexpr std::size_t RowBuffers = 6;
     std::vector<Real> rowBuffers_;
     std::vector<TChunkReport> reports_;
 
@@ -330,7 +331,7 @@ private:
     // cell holds the background, is not frozen and not receptive; {0, 0} when none is busy. It
     // holds while busyCurrent_; a background of 1 or more (which freezes), -0 or not finite
     // makes every cell busy.
-    double quietValue_ = 0;
+    Real quietValue_ = 0;
     bool quietUsable_ = false;
     bool busyCurrent_ = false;
     std::vector<std::pair<std::int32_t, std::int32_t>> busy_;
