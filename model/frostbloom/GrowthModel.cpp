@@ -43,10 +43,10 @@ std::optional<std::uint64_t> TGrowthModelOf<Real>::MemoryNeed(std::int32_t gridC
     const auto workers = static_cast<std::uint64_t>(std::min(threads, gridRows));
     std::uint64_t cells = 0;
     std::uint64_t total = 0;
-    // The lattices as the constructor builds them, slot by slot.
+    // The lattices as the constructor builds them, slot by slot. The diffusion increments are
+    // not among them: only a tick that goes pass by pass needs them.
     const std::pair<std::size_t, unsigned> arrays[] = {
         {sizeof(Real), VapourSlot},
-        {sizeof(Real), DeltaSlot},
         {sizeof(std::int32_t), BrightnessSlot},
         {sizeof(std::uint8_t), StateSlot},
         {sizeof(std::uint8_t), ReceptiveSlot},
@@ -80,7 +80,6 @@ TGrowthModelOf<Real>::TGrowthModelOf(std::int32_t gridCols, std::int32_t gridRow
         throw std::invalid_argument(fault->Message());
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
     vapour_ = {n, VapourSlot};
-    delta_ = {n, DeltaSlot};
     brightness_ = {n, BrightnessSlot};
     state_ = {n, StateSlot};
     receptive_ = {n, ReceptiveSlot};
@@ -221,6 +220,11 @@ void TGrowthModelOf<Real>::Load(std::span<const Real> vapour, std::span<const st
     substepDone_ = false;
     greysOwed_ = false;
     std::copy(vapour.begin(), vapour.end(), vapour_.begin());
+    // The largest exponent among the cells, so that the next tick may take one sweep.
+    std::uint16_t largest = 0;
+    for (const Real v : vapour_)
+        largest = std::max(largest, TBitsOf<Real>(v).Exponent());
+    maxVapourExponent_ = largest;
     std::copy(state.begin(), state.end(), state_.begin());
     std::copy(brightness.begin(), brightness.end(), brightness_.begin());
 }

@@ -65,9 +65,11 @@ template <class Real> class TGrowthModelOf {
 
 public:
     // Every byte a model of this shape holds, or nothing when the count does not fit. Per cell:
-    // vapour and diffusion increment (Real; 16 bytes each in memory for long double), the grey,
-    // State and whether the cell is receptive, each array in the pages of its own block; then per
-    // row and per thread a little more.
+    // vapour (Real; 16 bytes in memory for long double), the grey, State and whether the cell is
+    // receptive, each array in the pages of its own block; then per row and per thread a little
+    // more. A tick that goes pass by pass (GrowthSubstep, as the window's do; whole ticks with a
+    // supply or a vapour from 2^40 on, or on a lattice under 3 x 2) needs as many bytes again as
+    // the vapours, for the diffusion increments, which the first such tick allocates.
     static std::optional<std::uint64_t> MemoryNeed(std::int32_t gridCols, std::int32_t gridRows,
                                                    int threads);
 

@@ -132,6 +132,9 @@ template <class Real> Real TGrowthModelOf<Real>::FreeAt(std::size_t index) const
 }
 
 template <class Real> void TGrowthModelOf<Real>::DiffusionPass() {
+    // The increments' lattice, on the first tick that needs it.
+    if (delta_.size() == 0)
+        delta_ = {vapour_.size(), DeltaSlot};
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
         DiffuseRows(chunk, reports_[static_cast<std::size_t>(chunk)], firstRow, endRow);
     });
@@ -276,7 +279,8 @@ template <class Real> void TGrowthModelOf<Real>::SupplyPass(const TValueReader<R
 
 template <class Real> Real TGrowthModelOf<Real>::FreeVapour(std::int32_t x, std::int32_t y) const {
     const std::size_t i = Index(x, y);
-    return FreeAt(i) + delta_[i];
+    // Before any diffusion pass there are no increments.
+    return delta_.size() == 0 ? FreeAt(i) : FreeAt(i) + delta_[i];
 }
 
 template <class Real> Real TGrowthModelOf<Real>::BoundVapour(std::int32_t x, std::int32_t y) const {
@@ -289,7 +293,7 @@ template <class Real> Real TGrowthModelOf<Real>::BoundVapour(std::int32_t x, std
 
 template <class Real>
 Real TGrowthModelOf<Real>::DiffusionDelta(std::int32_t x, std::int32_t y) const {
-    return delta_[Index(x, y)];
+    return delta_.size() == 0 ? Real{0} : delta_[Index(x, y)];
 }
 
 template class TGrowthModelOf<long double>;
