@@ -11,34 +11,18 @@
 
 // Each cell's vapour becomes its new free part plus its new bound part, checked before it is
 // stored, so no cell ever holds an overflowed value; a cell that reaches 1 freezes. Stops at an
-// overflow and reports the cell, the cells before it written.
+// overflow and reports the cell, the cells before it written. Counts the developed cells.
 template <class Real>
-template <bool WithGrey>
 bool TGrowthModelOf<Real>::FreezeRange(std::size_t first, std::size_t end, TChunkReport& report) {
-    // A cell whose vapour and State stay as they were keeps its grey when the greys are those of
-    // the cells as they are.
-    const bool greysCurrent = WithGrey && greysCurrent_;
     // Local pointers: a store through a byte pointer could otherwise change any member.
     Real* const vapours = vapour_.data();
     const Real* const deltas = delta_.data();
     const std::uint8_t* const receptives = receptive_.data();
     std::uint8_t* const states = state_.data();
-    std::int32_t* const greys = brightness_.data();
     const Real supply = supply_;
     std::int32_t developed = 0;
     std::uint16_t maxExponent = 0;
     std::size_t i = first;
-    if constexpr (std::is_same_v<Real, double> && WithGrey) {
-        // Every cell on the vector lanes, the same rounded operations as below, up to the first
-        // block with a large value, which the loop below takes one cell at a time.
-        double largest = 0;
-        const std::size_t done = FreezeGreySpanDouble(
-            vapours + first, deltas + first, receptives + first, states + first, greys + first,
-            supply, end - first, developed, largest);
-        if (done > 0)
-            maxExponent = ExponentOf<Real>(largest);
-        i += done;
-    }
     for (; i < end; ++i) {
         const TBitsOf<Real> bits(vapours[i]);
         if (!receptives[i] && bits.IsFinite() && TBitsOf<Real>(deltas[i]).IsPositiveZero()) {
@@ -46,14 +30,9 @@ bool TGrowthModelOf<Real>::FreezeRange(std::size_t first, std::size_t end, TChun
             if (bits.IsNegativeZero())
                 vapours[i] = 0;
             maxExponent = std::max(maxExponent, bits.Exponent());
-            const bool freezes = states[i] != 1 && bits.IsAtLeastOne();
-            if (freezes)
+            if (bits.IsAtLeastOne())
                 states[i] = 1;
-            if constexpr (WithGrey) {
-                developed += states[i] > 0 ? 1 : 0;
-                if (freezes || !greysCurrent)
-                    greys[i] = SafeGrey(states[i], vapours[i]);
-            }
+            developed += states[i] > 0 ? 1 : 0;
             continue;
         }
         const bool receptive = receptives[i] != 0;
@@ -74,10 +53,7 @@ bool TGrowthModelOf<Real>::FreezeRange(std::size_t first, std::size_t end, TChun
         vapours[i] = next;
         if (Freezes(next))
             states[i] = 1;
-        if constexpr (WithGrey) {
-            developed += states[i] > 0 ? 1 : 0;
-            greys[i] = SafeGrey(states[i], next);
-        }
+        developed += states[i] > 0 ? 1 : 0;
     }
     report.Developed += developed;
     report.MaxVapourExponent = std::max(report.MaxVapourExponent, maxExponent);
@@ -87,19 +63,18 @@ bool TGrowthModelOf<Real>::FreezeRange(std::size_t first, std::size_t end, TChun
     return false;
 }
 
-// Row by row, where the diffusion pass found cells that freezing leaves as they are (and their
-// greys stay those of the cells), only the others are visited; such cells are never frozen, since
-// they are not receptive, but their State is counted all the same.
+// Row by row, where the diffusion pass found cells that freezing leaves as they are, only the
+// others are visited; such cells are never frozen, since they are not receptive, but their State
+// is counted all the same.
 template <class Real>
-template <bool WithGrey>
 void TGrowthModelOf<Real>::FreezeRows(std::int32_t firstRow, std::int32_t endRow,
                                       TChunkReport& report) {
-    const bool skipQuiet = substepClean_ && (!WithGrey || greysCurrent_);
+    const bool skipQuiet = substepClean_;
     for (std::int32_t y = firstRow; y < endRow; ++y) {
         const TRowQuiet& quiet = rowQuiet_[static_cast<std::size_t>(y)];
         const std::size_t row = Index(0, y);
         if (!skipQuiet || !quiet.Keeps) {
-            if (!FreezeRange<WithGrey>(row, row + static_cast<std::size_t>(cols_), report))
+            if (!FreezeRange(row, row + static_cast<std::size_t>(cols_), report))
                 return;
             continue;
         }
@@ -111,36 +86,43 @@ void TGrowthModelOf<Real>::FreezeRows(std::int32_t firstRow, std::int32_t endRow
             report.Developed += count;
         };
         // Left to right, so that a failure leaves the cells after it untouched.
-        if (!FreezeRange<WithGrey>(at(0), at(1), report))
+        if (!FreezeRange(at(0), at(1), report))
             return;
         countDeveloped(1, quiet.From);
-        if (!FreezeRange<WithGrey>(at(quiet.From), at(quiet.To), report))
+        if (!FreezeRange(at(quiet.From), at(quiet.To), report))
             return;
         countDeveloped(quiet.To, cols_ - 1);
-        if (!FreezeRange<WithGrey>(at(cols_ - 1), at(cols_), report))
+        if (!FreezeRange(at(cols_ - 1), at(cols_), report))
             return;
         if (quiet.From > 1 || quiet.To < cols_ - 1)
             report.MaxVapourExponent = std::max(report.MaxVapourExponent, quiet.Exponent);
     }
 }
 
-template <class Real> std::int32_t TGrowthModelOf<Real>::FreezeAndGreyPass() {
+template <class Real> std::int32_t TGrowthModelOf<Real>::FreezeOwingGreys() {
     if (!substepDone_)
         throw std::logic_error("FreezeCells needs a completed GrowthSubstep before it");
     substepDone_ = false;
+    busyCurrent_ = false;
     ClearReports();
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-        FreezeRows<true>(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
+        FreezeRows(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
     });
     const TChunkReport found = Merged();
     maxVapourExponent_ = found.MaxVapourExponent;
-    greysCurrent_ = true;
+    vapourBound_.reset();
+    greysCurrent_ = false;
+    greysOwed_ = true;
     return found.Developed;
 }
 
 template <class Real> void TGrowthModelOf<Real>::FreezeCells() {
     if (!substepDone_)
         throw std::logic_error("FreezeCells needs a completed GrowthSubstep before it");
+    // The greys owed are those of the cells before they change: a grey pass that fails leaves
+    // them to the cells it does not reach.
+    SettleGreys();
+    busyCurrent_ = false;
     substepDone_ = false;
     ClearReports();
     constexpr std::uint16_t sumSafe = TExponents<Real>::SumSafe;
@@ -151,14 +133,15 @@ template <class Real> void TGrowthModelOf<Real>::FreezeCells() {
                             maxNextFreeExponent_ < sumSafe;
     if (cannotFail) {
         ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
-            FreezeRows<false>(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
+            FreezeRows(firstRow, endRow, reports_[static_cast<std::size_t>(chunk)]);
         });
     } else {
-        FreezeRows<false>(0, rows_, reports_[0]);
+        FreezeRows(0, rows_, reports_[0]);
         if (reports_[0].FirstFailure != None)
             throw EOverflow();
     }
     maxVapourExponent_ = Merged().MaxVapourExponent;
+    vapourBound_.reset();
     greysCurrent_ = false;
 }
 
@@ -183,6 +166,8 @@ void TGrowthModelOf<Real>::GreyRange(std::size_t first, std::size_t end, TChunkR
 }
 
 template <class Real> std::int32_t TGrowthModelOf<Real>::GreyPass() {
+    // The cells a failing grey does not reach keep the greys they had.
+    SettleGreys();
     ClearReports();
     greysCurrent_ = false;
     const bool cannotFail =

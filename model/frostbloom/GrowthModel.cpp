@@ -1,6 +1,7 @@
 #include "GrowthModel.h"
 
 #include "FloatErrors.h"
+#include "FusedSpans.h"
 #include "LatticePaint.h"
 #include "RealBits.h"
 
@@ -42,10 +43,10 @@ std::optional<std::uint64_t> TGrowthModelOf<Real>::MemoryNeed(std::int32_t gridC
     const auto workers = static_cast<std::uint64_t>(std::min(threads, gridRows));
     std::uint64_t cells = 0;
     std::uint64_t total = 0;
-    // The lattices as the constructor builds them, slot by slot.
+    // The lattices as the constructor builds them, slot by slot. The diffusion increments are
+    // not among them: only a tick that goes pass by pass needs them.
     const std::pair<std::size_t, unsigned> arrays[] = {
         {sizeof(Real), VapourSlot},
-        {sizeof(Real), DeltaSlot},
         {sizeof(std::int32_t), BrightnessSlot},
         {sizeof(std::uint8_t), StateSlot},
         {sizeof(std::uint8_t), ReceptiveSlot},
@@ -62,10 +63,11 @@ std::optional<std::uint64_t> TGrowthModelOf<Real>::MemoryNeed(std::int32_t gridC
     std::uint64_t bufferBytes = 0;
     if (__builtin_mul_overflow(workers, RowBuffers * sizeof(Real) * cols, &bufferBytes) ||
         __builtin_add_overflow(total, bufferBytes, &total) ||
-        __builtin_add_overflow(total,
-                               rows * (1 + sizeof(TRowQuiet)) + workers * sizeof(TChunkReport) +
-                                   sizeof(TGrowthModelOf),
-                               &total))
+        __builtin_add_overflow(
+            total,
+            rows * (1 + sizeof(TRowQuiet) + 3 * sizeof(std::pair<std::int32_t, std::int32_t>)) +
+                workers * sizeof(TChunkReport) + sizeof(TGrowthModelOf),
+            &total))
         return std::nullopt;
     return total;
 }
@@ -78,11 +80,13 @@ TGrowthModelOf<Real>::TGrowthModelOf(std::int32_t gridCols, std::int32_t gridRow
         throw std::invalid_argument(fault->Message());
     const std::size_t n = static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows);
     vapour_ = {n, VapourSlot};
-    delta_ = {n, DeltaSlot};
     brightness_ = {n, BrightnessSlot};
     state_ = {n, StateSlot};
     receptive_ = {n, ReceptiveSlot};
     rowReceptive_.assign(static_cast<std::size_t>(gridRows), 0);
+    rowExtent_.assign(static_cast<std::size_t>(gridRows), {0, 0});
+    busy_.assign(static_cast<std::size_t>(gridRows), {0, gridCols});
+    busyNext_ = busy_;
     rowQuiet_.assign(static_cast<std::size_t>(gridRows), TRowQuiet{});
     SetThreads(threads);
 }
@@ -132,6 +136,8 @@ template <class Real> std::pair<std::int32_t, std::int32_t> TGrowthModelOf<Real>
 }
 
 template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Real>& background) {
+    // A failing read leaves the cells after the first as they were, greys included.
+    SettleGreys();
     substepDone_ = false;
     state_[0] = 0;
     const Real vapour = background();
@@ -155,7 +161,15 @@ template <class Real> void TGrowthModelOf<Real>::ResetGrid(const TValueReader<Re
     vapour_[seed] = 1;
     brightness_[seed] = state_[seed] * 255;
     maxVapourExponent_ = std::max(ExponentOf<Real>(vapour), ExponentOf<Real>(vapour_[seed]));
+    vapourBound_ = std::max(MagnitudeAbove(vapour), 1.0);
     greysCurrent_ = false;
+    greysOwed_ = false;
+    noNegativeZero_ = !TBitsOf<Real>(vapour).IsNegativeZero();
+    quietValue_ = vapour;
+    quietUsable_ = TBitsOf<Real>(vapour).IsFinite() && vapour < 1 && noNegativeZero_;
+    std::fill(busy_.begin(), busy_.end(), std::pair<std::int32_t, std::int32_t>{0, 0});
+    busy_[static_cast<std::size_t>(sy)] = {sx, sx + 1};
+    busyCurrent_ = quietUsable_;
 }
 
 // ---- The tick
@@ -168,22 +182,20 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::Tick(const TValueReader
 
 template <class Real>
 std::int32_t TGrowthModelOf<Real>::TickPasses(const TValueReader<Real>& supply) {
-    if constexpr (!Extended) {
-        if (FusedTickFits())
-            return FusedTick(supply);
-    }
+    if (FusedTickFits())
+        return FusedTick(supply);
     GrowthSubstep(supply);
     return FinishTick();
 }
 
 template <class Real> std::int32_t TGrowthModelOf<Real>::FinishTick() {
-    // Where neither freezing nor a grey can fail, the two passes go over the cells once: every
-    // cell is frozen and then given its grey, which is what the two passes leave.
+    // Where neither freezing nor a grey can fail, the greys are left owed until someone reads
+    // them: they come out as the grey pass would have made them.
     constexpr std::uint16_t greySafe = TExponents<Real>::GreySafe;
     const bool smallSupply = !supplyRead_ || ExponentOf<Real>(supply_) < greySafe - 2;
     if (substepClean_ && smallSupply && maxBoundExponent_ < greySafe - 2 &&
         maxNextFreeExponent_ < greySafe - 1)
-        return FreezeAndGreyPass();
+        return FreezeOwingGreys();
     FreezeCells();
     return GreyPass();
 }
@@ -206,14 +218,23 @@ void TGrowthModelOf<Real>::Load(std::span<const Real> vapour, std::span<const st
         throw std::invalid_argument("the cells to load do not fit the lattice");
     Forget();
     substepDone_ = false;
+    greysOwed_ = false;
     std::copy(vapour.begin(), vapour.end(), vapour_.begin());
+    // The largest exponent among the cells, so that the next tick may take one sweep.
+    std::uint16_t largest = 0;
+    for (const Real v : vapour_)
+        largest = std::max(largest, TBitsOf<Real>(v).Exponent());
+    maxVapourExponent_ = largest;
     std::copy(state.begin(), state.end(), state_.begin());
     std::copy(brightness.begin(), brightness.end(), brightness_.begin());
 }
 
 template <class Real> void TGrowthModelOf<Real>::Forget() {
     substepClean_ = false;
+    busyCurrent_ = false;
+    noNegativeZero_ = false;
     maxVapourExponent_.reset();
+    vapourBound_.reset();
     greysCurrent_ = false;
 }
 
@@ -226,6 +247,7 @@ template <class Real> void TGrowthModelOf<Real>::TChunkReport::Merge(const TChun
     MaxNextFreeExponent = std::max(MaxNextFreeExponent, other.MaxNextFreeExponent);
     MaxVapourExponent = std::max(MaxVapourExponent, other.MaxVapourExponent);
     Developed += other.Developed;
+    LargestMeasured = std::max(LargestMeasured, other.LargestMeasured);
 }
 
 template <class Real>
@@ -246,6 +268,7 @@ template <class Real> std::int32_t TGrowthModelOf<Real>::CountDeveloped() const 
 template <class Real>
 void TGrowthModelOf<Real>::PaintPicture(std::uint8_t* pixels, std::ptrdiff_t bytesPerLine,
                                         const TPictureGeometry& geometry) const {
+    SettleGreys();
     PaintGreyBlocks(geometry, cols_, rows_, brightness_.data(), pixels, bytesPerLine,
                     [&](const auto& paintRows) { ForEachChunk(paintRows); });
 }

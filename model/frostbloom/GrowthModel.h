@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -64,9 +65,11 @@ template <class Real> class TGrowthModelOf {
 
 public:
     // Every byte a model of this shape holds, or nothing when the count does not fit. Per cell:
-    // vapour and diffusion increment (Real; 16 bytes each in memory for long double), the grey,
-    // State and whether the cell is receptive, each array in the pages of its own block; then per
-    // row and per thread a little more.
+    // vapour (Real; 16 bytes in memory for long double), the grey, State and whether the cell is
+    // receptive, each array in the pages of its own block; then per row and per thread a little
+    // more. A tick that goes pass by pass (GrowthSubstep, as the window's do; whole ticks with a
+    // supply or a vapour from 2^40 on, or on a lattice under 3 x 2) needs as many bytes again as
+    // the vapours, for the diffusion increments, which the first such tick allocates.
     static std::optional<std::uint64_t> MemoryNeed(std::int32_t gridCols, std::int32_t gridRows,
                                                    int threads);
 
@@ -87,6 +90,7 @@ public:
     // runs, write no cell.
     template <class R = Real>
     requires std::is_same_v<R, long double> TCell Cells(std::int32_t x, std::int32_t y) {
+        SettleGreys();
         Forget();
         return CellAt(Index(x, y));
     }
@@ -94,22 +98,30 @@ public:
     template <class R = Real>
     requires std::is_same_v<R, long double>
     const TCell Cells(std::int32_t x, std::int32_t y) const {
+        SettleGreys();
         return const_cast<TGrowthModelOf*>(this)->CellAt(Index(x, y));
     }
     // All cells in sweep order.
     template <class R = Real>
     requires std::is_same_v<R, long double> TCellRange AllCells() {
+        SettleGreys();
         Forget();
         return TCellRange(this);
     }
     template <class R = Real>
     requires std::is_same_v<R, long double> TCellRange AllCells()
-    const { return TCellRange(const_cast<TGrowthModelOf*>(this)); }
+    const {
+        SettleGreys();
+        return TCellRange(const_cast<TGrowthModelOf*>(this));
+    }
 
     // The arrays in sweep order, element y * GridCols + x. State holds 0 or 1.
     std::span<const Real> Vapours() const { return vapour_; }
     std::span<const std::uint8_t> States() const { return state_; }
-    std::span<const std::int32_t> Brightnesses() const { return brightness_; }
+    std::span<const std::int32_t> Brightnesses() const {
+        SettleGreys();
+        return brightness_;
+    }
 
     // Puts these cells in place of the lattice's: vapour, State (0 or 1) and Brightness per cell in
     // sweep order, each span as long as the lattice.
@@ -179,6 +191,7 @@ private:
         std::uint16_t MaxNextFreeExponent = 0; // of free + delta
         std::uint16_t MaxVapourExponent = 0;   // of the cells' vapour after freezing
         std::int32_t Developed = 0;
+        double LargestMeasured = 0; // of the new vapours the one-sweep tick measured
 
         // What all workers found together: the first cells, the largest exponents, the sum.
         void Merge(const TChunkReport& other);
@@ -235,24 +248,33 @@ private:
     std::int32_t TickPasses(const TValueReader<Real>& supply);
     // After a completed GrowthSubstep: freezing and greys, in one pass where neither can fail.
     std::int32_t FinishTick();
-    // binary64 only (FusedTick.cpp): a tick in one sweep over the cells after the classification,
+    // FusedTick.cpp: a tick in one sweep over the cells after the classification,
     // taken when no operation of it can overflow.
     bool FusedTickFits() const;
     std::int32_t FusedTick(const TValueReader<Real>& supply);
     void FusedRows(int chunk, std::int32_t firstRow, std::int32_t endRow);
+    void FusedRow(std::int32_t y, const Real* const (&f)[3], Real* copy, std::int32_t from,
+                  std::int32_t to, TChunkReport& report, double& largest);
+    // The busy stretch of row y after its sweep over columns from to to.
+    std::pair<std::int32_t, std::int32_t> BusyAfter(std::int32_t y, std::int32_t from,
+                                                    std::int32_t to) const;
+    // A fused tick leaves the greys to be worked out when someone reads them: most runs never do.
+    // Gives every cell its grey if that is still owed.
+    void SettleGreys() const;
     // The diffusing parts of row y: its vapour, with receptive cells at 0.
     void CopyFreeRow(std::int32_t y, Real* to) const;
+    // The same for columns from to to, into the same columns of copy.
+    void CopyFreeColumns(std::int32_t y, std::int32_t from, std::int32_t to, Real* copy) const;
     void ClassificationPass();
     void ClassifyRows(TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffusionPass();
     void DiffuseRows(int chunk, TChunkReport& report, std::int32_t firstRow, std::int32_t endRow);
     void DiffuseNarrowRow(TChunkReport& report, std::int32_t y);
     void SupplyPass(const TValueReader<Real>& supply);
-    template <bool WithGrey>
     bool FreezeRange(std::size_t first, std::size_t end, TChunkReport& report);
-    template <bool WithGrey>
     void FreezeRows(std::int32_t firstRow, std::int32_t endRow, TChunkReport& report);
-    std::int32_t FreezeAndGreyPass();
+    // Freezing where it cannot fail, nor can a grey after it: the greys are left owed.
+    std::int32_t FreezeOwingGreys();
     void GreyRange(std::size_t first, std::size_t end, TChunkReport& report);
 
     std::int32_t cols_;
@@ -269,19 +291,24 @@ private:
     TLatticeArray<std::uint8_t> state_;
     TLatticeArray<std::uint8_t> receptive_;
     std::vector<std::uint8_t> rowReceptive_; // per row: any receptive cell
+    // Per row with receptive cells: the first of them and one past the last.
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowExtent_;
     // Per row, from the diffusion pass: cells 1 to From - 1 and To to GridCols - 2 saw one value
     // in all of their neighbourhood, so their delta is +0. Keeps: freezing leaves those cells as
     // they are, since the row has no receptive cell and the value, of that Exponent, is finite, not
     // negative and below 1.
+    // ZeroKnown: the increments of those cells are still +0, as that pass left them.
     struct TRowQuiet {
         std::int32_t From = 1;
         std::int32_t To = 1;
         bool Keeps = false;
         std::uint16_t Exponent = 0;
+        bool ZeroKnown = false;
     };
     std::vector<TRowQuiet> rowQuiet_;
-    // Per worker: three rows of diffusing parts; in binary64 four more for the fused tick.
-    static constexpr std::size_t RowBuffers = Extended ? 3 : 7;
+    // Per worker: rows of diffusing parts (three for the diffusion pass, six for the one-sweep
+    // tick).
+    static constexpr std::size_t RowBuffers = 6;
     std::vector<Real> rowBuffers_;
     std::vector<TChunkReport> reports_;
 
@@ -297,6 +324,34 @@ private:
     std::uint16_t maxNextFreeExponent_ = 0;
     // A bound on the exponents of every cell's vapour.
     std::optional<std::uint16_t> maxVapourExponent_;
+    // binary64: a bound on every cell's vapour magnitude, when the last tick was one sweep (or
+    // there was none since the reset).
+    std::optional<double> vapourBound_;
+    // binary64's one-sweep tick skips the cells far from the crystal whose whole neighbourhood
+    // still holds the reset's background bit for bit: their increment is +0 and they stay as
+    // they are. Per row, busy_ holds the columns (first, one past the last) outside which every
+    // cell holds the background, is not frozen and not receptive; {0, 0} when none is busy. It
+    // holds while busyCurrent_; a background of 1 or more (which freezes), -0 or not finite
+    // makes every cell busy.
+    Real quietValue_ = 0;
+    bool quietUsable_ = false;
+    bool busyCurrent_ = false;
+    std::vector<std::pair<std::int32_t, std::int32_t>> busy_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> busyNext_;
     // Every cell's Brightness is the grey of its vapour and State.
-    bool greysCurrent_ = false;
+    mutable bool greysCurrent_ = false;
+    // Every cell's Brightness is owed: the grey of its vapour and State, not yet written. Readers
+    // of the greys work them out, one at a time.
+    mutable bool greysOwed_ = false;
+    // A copy of the model gets a lock of its own.
+    struct TOwnMutex {
+        std::mutex Mutex;
+        TOwnMutex() = default;
+        TOwnMutex(const TOwnMutex& /*other*/) {}
+        TOwnMutex& operator=(const TOwnMutex& /*other*/) { return *this; }
+        ~TOwnMutex() = default;
+    };
+    mutable TOwnMutex greysMutex_;
+    // No cell's vapour is -0 (which only a reset or a load can put there).
+    bool noNegativeZero_ = false;
 };

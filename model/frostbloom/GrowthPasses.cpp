@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 // The passes of a tick, each over rows split among the workers.
 
@@ -16,32 +17,82 @@ template <class Real> void TGrowthModelOf<Real>::ClassificationPass() {
     });
 }
 
+namespace {
+
+// The first frozen cell of a row and one past the last, {0, 0} when there is none; eight States
+// at a time, as one word.
+std::pair<std::int32_t, std::int32_t> FrozenExtent(const std::uint8_t* row, std::int32_t cols) {
+    constexpr std::int32_t word = 8;
+    const auto wordAt = [&](std::int32_t x) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, row + x, sizeof w);
+        return w;
+    };
+    std::int32_t lo = 0;
+    while (lo + word <= cols && wordAt(lo) == 0)
+        lo += word;
+    while (lo < cols && row[lo] == 0)
+        ++lo;
+    if (lo == cols)
+        return {0, 0};
+    std::int32_t hi = cols;
+    while (hi - word >= lo && wordAt(hi - word) == 0)
+        hi -= word;
+    while (row[hi - 1] == 0)
+        --hi;
+    return {lo, hi};
+}
+
+} // namespace
+
 template <class Real>
 void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t firstRow,
                                         std::int32_t endRow) {
-    const auto anyFrozen = [&](std::int32_t y) {
-        const std::uint8_t* row = &state_[Index(0, y)];
-        std::uint8_t any = 0;
-        for (std::int32_t x = 0; x < cols_; ++x)
-            any |= row[x];
-        return any != 0;
+    using TExtent = std::pair<std::int32_t, std::int32_t>;
+    // Frozen cells are busy: where the busy columns are known, only they are looked at.
+    const auto frozenIn = [&](std::int32_t y) -> TExtent {
+        const std::int32_t row = WrapRow(y);
+        TExtent within{0, cols_};
+        if (busyCurrent_)
+            within = busy_[static_cast<std::size_t>(row)];
+        if (within.first >= within.second)
+            return {0, 0};
+        const TExtent e =
+            FrozenExtent(&state_[Index(within.first, row)], within.second - within.first);
+        if (e.first >= e.second)
+            return {0, 0};
+        return {e.first + within.first, e.second + within.first};
     };
     std::size_t firstQualifying = None;
     std::uint16_t maxBoundExponent = 0;
-    bool frozenAbove = anyFrozen(WrapRow(firstRow - 1));
-    bool frozenHere = anyFrozen(firstRow);
+    TExtent frozenAbove = frozenIn(firstRow - 1);
+    TExtent frozenHere = frozenIn(firstRow);
     for (std::int32_t y = firstRow; y < endRow; ++y) {
-        const bool frozenBelow = anyFrozen(WrapRow(y + 1));
+        const TExtent frozenBelow = frozenIn(y + 1);
         std::uint8_t* receptive = &receptive_[Index(0, y)];
         std::uint8_t& rowReceptive = rowReceptive_[static_cast<std::size_t>(y)];
-        // Far from the crystal no State is set in the three rows, and no cell is receptive.
-        const bool near = frozenAbove || frozenHere || frozenBelow;
+        // Every receptive cell lies within one column of a frozen cell in the three rows; past
+        // an end of the row, that reaches around to the other end.
+        std::int32_t lo = cols_;
+        std::int32_t hi = 0;
+        for (const TExtent& e : {frozenAbove, frozenHere, frozenBelow})
+            if (e.first < e.second) {
+                lo = std::min(lo, e.first - 1);
+                hi = std::max(hi, e.second + 1);
+            }
         frozenAbove = frozenHere;
         frozenHere = frozenBelow;
-        if (!near) {
-            std::memset(receptive, 0, static_cast<std::size_t>(cols_));
+        // Far from the crystal no State is set in the three rows, and no cell is receptive. A
+        // row that had none has its receptive bytes cleared already.
+        if (lo >= hi) {
+            if (rowReceptive != 0)
+                std::memset(receptive, 0, static_cast<std::size_t>(cols_));
             rowReceptive = 0;
             continue;
+        }
+        if (lo < 0 || hi > cols_) {
+            lo = 0;
+            hi = cols_;
         }
         const std::uint8_t* rows[3] = {&state_[Index(0, WrapRow(y - 1))], &state_[Index(0, y)],
                                        &state_[Index(0, WrapRow(y + 1))]};
@@ -51,18 +102,24 @@ void TGrowthModelOf<Real>::ClassifyRows(TChunkReport& report, std::int32_t first
             });
         if (rowReceptive == 0)
             continue;
+        rowExtent_[static_cast<std::size_t>(y)] = {lo, hi};
+        // Receptive cells are busy.
+        auto& busy = busy_[static_cast<std::size_t>(y)];
+        busy = busy.first < busy.second
+                   ? std::pair{std::min(busy.first, lo), std::max(busy.second, hi)}
+                   : std::pair{lo, hi};
         // The receptive cells' vapour stays as their bound part: the largest exponent among them,
         // and the first positive one, where the supply is read.
         const Real* vapour = &vapour_[Index(0, y)];
         // Without a branch per cell, so that the loop runs on vectors.
         std::uint16_t rowMax = 0;
-        for (std::int32_t x = 0; x < cols_; ++x) {
+        for (std::int32_t x = lo; x < hi; ++x) {
             const auto keep = static_cast<std::uint16_t>(-static_cast<int>(receptive[x] != 0));
             const std::uint16_t exponent = TBitsOf<Real>(vapour[x]).Exponent() & keep;
             rowMax = exponent > rowMax ? exponent : rowMax;
         }
         maxBoundExponent = std::max(maxBoundExponent, rowMax);
-        for (std::int32_t x = 0; firstQualifying == None && x < cols_; ++x)
+        for (std::int32_t x = lo; firstQualifying == None && x < hi; ++x)
             if (receptive[x] != 0 && TBitsOf<Real>(vapour[x]).IsPositive())
                 firstQualifying = Index(x, y);
     }
@@ -75,6 +132,9 @@ template <class Real> Real TGrowthModelOf<Real>::FreeAt(std::size_t index) const
 }
 
 template <class Real> void TGrowthModelOf<Real>::DiffusionPass() {
+    // The increments' lattice, on the first tick that needs it.
+    if (delta_.size() == 0)
+        delta_ = {vapour_.size(), DeltaSlot};
     ForEachChunk([&](int chunk, std::int32_t firstRow, std::int32_t endRow) {
         DiffuseRows(chunk, reports_[static_cast<std::size_t>(chunk)], firstRow, endRow);
     });
@@ -156,17 +216,21 @@ void TGrowthModelOf<Real>::DiffuseRows(int chunk, TChunkReport& report, std::int
                             diffusingRow(rowAt[2], rowAt)};
         Real* d = &delta_[Index(0, y)];
         TRowFindings<Real> found;
+        TRowQuiet& quiet = rowQuiet_[static_cast<std::size_t>(y)];
+        if (quiet.ZeroKnown) {
+            found.ZeroFrom = quiet.From;
+            found.ZeroTo = quiet.To;
+        }
         WithRowNeighbourhood(kind_, y, [&]<const TNeighbourhood & Hood, std::size_t Parity>() {
             DiffuseRow<Real, Hood, Parity>(f, d, cols_, found);
         });
         report.MaxNextFreeExponent =
             std::max(report.MaxNextFreeExponent, found.MaxNextFreeExponent);
         const TBitsOf<Real> value = found.Reference;
-        rowQuiet_[static_cast<std::size_t>(y)] = {found.QuietFrom, found.QuietTo,
-                                                  rowReceptive_[static_cast<std::size_t>(y)] == 0 &&
-                                                      value.IsFinite() && !value.IsNegative() &&
-                                                      !value.IsAtLeastOne(),
-                                                  value.Exponent()};
+        quiet = {found.QuietFrom, found.QuietTo,
+                 rowReceptive_[static_cast<std::size_t>(y)] == 0 && value.IsFinite() &&
+                     !value.IsNegative() && !value.IsAtLeastOne(),
+                 value.Exponent(), true};
         if (!found.AnyLarge)
             continue;
         // Rare: the exponents of free + delta, and the columns where the delta and free + delta
@@ -215,7 +279,8 @@ template <class Real> void TGrowthModelOf<Real>::SupplyPass(const TValueReader<R
 
 template <class Real> Real TGrowthModelOf<Real>::FreeVapour(std::int32_t x, std::int32_t y) const {
     const std::size_t i = Index(x, y);
-    return FreeAt(i) + delta_[i];
+    // Before any diffusion pass there are no increments.
+    return delta_.size() == 0 ? FreeAt(i) : FreeAt(i) + delta_[i];
 }
 
 template <class Real> Real TGrowthModelOf<Real>::BoundVapour(std::int32_t x, std::int32_t y) const {
@@ -228,7 +293,7 @@ template <class Real> Real TGrowthModelOf<Real>::BoundVapour(std::int32_t x, std
 
 template <class Real>
 Real TGrowthModelOf<Real>::DiffusionDelta(std::int32_t x, std::int32_t y) const {
-    return delta_[Index(x, y)];
+    return delta_.size() == 0 ? Real{0} : delta_[Index(x, y)];
 }
 
 template class TGrowthModelOf<long double>;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -19,9 +20,14 @@
 template <class Real> struct TRowFindings {
     bool AnyLarge = false;
     std::uint16_t MaxNextFreeExponent = 0;
-    // Cells 1 to QuietFrom - 1 and QuietTo to cols - 2 saw the Reference value only.
+    // Cells 1 to QuietFrom - 1 and QuietTo to cols - 2 saw the Reference value only; their
+    // increments are +0.
     std::int32_t QuietFrom = 1;
     std::int32_t QuietTo = 1;
+    // Given: the increments of cells 1 to ZeroFrom - 1 and ZeroTo to cols - 2 hold +0 already,
+    // as the row's last diffusion left them (its QuietFrom and QuietTo); by default none.
+    std::int32_t ZeroFrom = 1;
+    std::int32_t ZeroTo = std::numeric_limits<std::int32_t>::max();
     TBitsOf<Real> Reference{Real{0}};
 };
 
@@ -132,10 +138,15 @@ void DiffuseRow(const Real* const (&f)[3], Real* d, std::int32_t cols, TRowFindi
     // around to the other end, are worked out one by one; the others see the reference only.
     const std::int32_t from = std::max(first - 1, 1);
     const std::int32_t to = std::min(last + 2, cols - 1);
+    // Far from the crystal the quiet stretches change little from one tick to the next: only
+    // their cells not at +0 already are set, those between ZeroFrom and ZeroTo.
     const auto quiet = [&](std::int32_t begin, std::int32_t end) {
         if (begin >= end)
             return;
-        std::memset(&d[begin], 0, static_cast<std::size_t>(end - begin) * sizeof(Real));
+        const std::int32_t from = std::max(begin, found.ZeroFrom);
+        const std::int32_t to = std::min(end, found.ZeroTo);
+        if (from < to)
+            std::memset(&d[from], 0, static_cast<std::size_t>(to - from) * sizeof(Real));
         found.MaxNextFreeExponent = std::max(found.MaxNextFreeExponent, reference.Exponent());
     };
     DiffuseCells<Real, Hood, Parity>(f, d, cols, 0, 1, found);

@@ -291,6 +291,70 @@ TYPED_TEST(DescribedDifferential, EveryVectorWidthEqualsTheReferenceStep) {
                 }
 }
 
+// Whole ticks from resets to backgrounds that test the one-sweep tick: 1.5 freezes cells far
+// from any receptive one, and -0 is the one value whose zero sign the sweep must keep. The greys
+// are read only now and then, so that those a sweep leaves to be worked out are checked after
+// several ticks, and every third tick goes through the passes one by one, as the window does; at
+// the end a grey pass fails.
+TYPED_TEST(DescribedDifferential, WholeTicksFromEveryBackgroundEqualTheReferenceStep) {
+    using Real = TypeParam;
+    const std::vector<std::pair<int, int>> shapes{{3, 2}, {4, 6}, {9, 5}, {13, 8}, {40, 7}};
+    for (const TLatticeKind kind : {TLatticeKind::Square, TLatticeKind::Hex})
+        for (auto [cols, rows] : shapes)
+            for (const Real background : {Real(0.3), Real(1.5), Real(-0.2), Real(0), Real(-0.0)})
+                for (int threads = 1; threads <= 4; ++threads) {
+                    rows += kind == TLatticeKind::Hex && rows % 2 != 0 ? 1 : 0;
+                    TDescribedReference<Real> reference(cols, rows, kind);
+                    TGrowthModelOf<Real> model(cols, rows, kind, threads);
+                    reference.ResetGrid([&] { return background; });
+                    model.ResetGrid([&] { return background; });
+                    const auto supply = [] { return Real(0.013); };
+                    for (int tick = 1; tick <= 14; ++tick) {
+                        const std::string at = std::to_string(cols) + "x" + std::to_string(rows) +
+                                               " " + LatticeKindName(kind) + ", background " +
+                                               std::to_string(static_cast<double>(background)) +
+                                               ", " + std::to_string(threads) + " threads, tick " +
+                                               std::to_string(tick);
+                        const std::int32_t count = reference.Tick(supply);
+                        if (tick % 3 == 0) {
+                            model.GrowthSubstep(supply);
+                            model.FreezeCells();
+                            ASSERT_EQ(model.GreyPass(), count) << at;
+                        } else {
+                            ASSERT_EQ(model.Tick(supply), count) << at;
+                        }
+                        for (std::size_t i = 0; i < reference.Vapour.size(); ++i) {
+                            ASSERT_TRUE(SameBits(model.Vapours()[i], reference.Vapour[i]))
+                                << at << ", cell " << i;
+                            ASSERT_EQ(model.States()[i], reference.State[i]) << at << ", " << i;
+                        }
+                        if (tick % 4 == 0 || tick == 14) {
+                            ASSERT_TRUE(SameCells(model, reference)) << at;
+                        }
+                    }
+                    // Two ticks whose greys nobody reads, then one whose grey pass fails at the
+                    // first frozen cell: the cells after it keep the greys of the tick before.
+                    for (int tick = 15; tick <= 16; ++tick)
+                        ASSERT_EQ(model.Tick(supply), reference.Tick(supply));
+                    const auto huge = [] { return Real(1e19); };
+                    const auto error = ErrorOf([&] { reference.Tick(huge); });
+                    ASSERT_TRUE(error.has_value());
+                    // As a whole tick, and as the window takes it, pass by pass.
+                    ASSERT_EQ(ErrorOf([&] {
+                                  if (threads % 2 == 0) {
+                                      model.Tick(huge);
+                                      return;
+                                  }
+                                  model.GrowthSubstep(huge);
+                                  model.FreezeCells();
+                                  model.GreyPass();
+                              }),
+                              error);
+                    ASSERT_TRUE(SameCells(model, reference))
+                        << cols << "x" << rows << ", " << threads << " threads, failed tick";
+                }
+}
+
 // Long runs from the reset, where most of the lattice stays exactly uniform and is skipped.
 TYPED_TEST(DescribedDifferential, GrowthFromTheResetEqualsTheReferenceStep) {
     using Real = TypeParam;

@@ -19,9 +19,9 @@ def bytes_in(message):
     return int(need.replace(",", "")), int(free.replace(",", ""))
 
 
-# Far more than any machine's memory: 10^12 cells (38 TB), or a disc of the largest radius in
+# Far more than any machine's memory: 10^12 cells (22 TB), or a disc of the largest radius in
 # Gravner and Griffeath's model (137 GB).
-@pytest.mark.parametrize("precision,per_cell", [("extended", 38), ("double", 22)])
+@pytest.mark.parametrize("precision,per_cell", [("extended", 22), ("double", 14)])
 def test_frostbloom_lattice_too_large_names_its_bytes(precision, per_cell):
     with pytest.raises(MemoryError, match=r"^a lattice of 1000000 x 1000000 cells in " +
                        precision) as raised:
