@@ -33,16 +33,27 @@ cmake --preset default -B build/lint >/dev/null
 [[ " ${dirs[*]} " == *" fuzz"* ]] && cmake --preset fuzz >/dev/null
 
 status=0
+# clang-tidy over the files of every folder at once (the fuzzers' with their own database), so
+# that its jobs stay busy to the end.
+own=() fuzzers=()
 for d in "${dirs[@]}"; do
-    db=build/lint
-    [ "${d%%/*}" = fuzz ] && db=build/fuzz
+    d=${d%/}
+    while IFS= read -r f; do
+        if [ "${d%%/*}" = fuzz ]; then fuzzers+=("$f"); else own+=("$f"); fi
+    done < <(find "$d" -name '*.cpp' | sort)
+done
+for db in build/lint build/fuzz; do
+    if [ $db = build/lint ]; then files=("${own[@]}"); else files=("${fuzzers[@]}"); fi
+    [ ${#files[@]} -gt 0 ] || continue
+    echo "== clang-tidy$([ $db = build/fuzz ] && echo " fuzz") (${#files[@]} files)"
+    python3 tools/tidy.py "$db" "$FROSTBLOOM_STATE_DIR" "$FROSTBLOOM_JOBS" "${files[@]}" || status=1
+done
+
+for d in "${dirs[@]}"; do
     d=${d%/}
     files=()
     while IFS= read -r f; do files+=("$f"); done < <(find "$d" -name '*.cpp' | sort)
     [ ${#files[@]} -gt 0 ] || continue
-
-    echo "== clang-tidy $d (${#files[@]} files)"
-    python3 tools/tidy.py "$db" "$FROSTBLOOM_STATE_DIR" "$FROSTBLOOM_JOBS" "${files[@]}" || status=1
 
     echo "== cppcheck $d"
     cppcheck_dir=$FROSTBLOOM_STATE_DIR/cppcheck/${d//\//_}

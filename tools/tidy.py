@@ -58,20 +58,22 @@ def headers_of(arguments: list[str], source: str, directory: str) -> list[str]:
     return sorted({str((Path(directory) / w).resolve()) for w in words if w != source})
 
 
-def key_of(entry: dict, source: str, common: bytes, build: Path) -> str:
+def key_of(entry: dict, source: str, common: bytes, build: Path) -> tuple[str, int]:
+    """The file's key, and the number of our headers it reads (a measure of its check's length)."""
     arguments = arguments_of(entry)
     directory = entry["directory"]
     digest = hashlib.sha256(common)
     plain = " ".join(arguments).replace(str(build), "@BUILD@").replace(str(ROOT), "@ROOT@")
     digest.update(plain.encode())
-    for path in [source] + headers_of(arguments, source, directory):
+    headers = headers_of(arguments, source, directory)
+    for path in [source] + headers:
         name = path.replace(str(build), "@BUILD@").replace(str(ROOT), "@ROOT@")
         digest.update(b"\0" + name.encode() + b"\0")
         try:
             digest.update(Path(path).read_bytes())
         except OSError:
             digest.update(b"missing")
-    return digest.hexdigest()
+    return digest.hexdigest(), len(headers)
 
 
 FINDING = re.compile(r"^/.*: (warning|error): ")
@@ -119,11 +121,14 @@ def main() -> int:
                 status = 1
                 continue
             keyed[source] = pool.submit(key_of, entries[source], source, common, build)
-        misses = []
+        # The longest checks first, so that no long one is left running alone at the end.
+        waiting = []
         for source, future in keyed.items():
-            key = future.result()
+            key, weight = future.result()
             if not (cache / key).exists():
-                misses.append(pool.submit(check, source, build, key, cache))
+                waiting.append((-weight, source, key))
+        misses = [pool.submit(check, source, build, key, cache)
+                  for _, source, key in sorted(waiting)]
         print(f"clang-tidy: {len(misses)} of {len(sources)} files changed since they were clean")
         for future in misses:
             _, returncode, findings = future.result()
