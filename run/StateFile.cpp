@@ -3,11 +3,16 @@
 #include "Hdf5Image.h"
 #include "LibraryLoader.h"
 #include "Quoted.h"
+#include "TemporaryFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +21,9 @@ constexpr const char* Format = "frostbloom-state";
 // HDF5 through the plugin that links it, loaded at the first state a run writes or reads.
 struct THdf5Plugin {
     THdf5Write Write = nullptr;
-    THdf5Read Read = nullptr;
+    THdf5Open Open = nullptr;
+    THdf5ReadData ReadData = nullptr;
+    THdf5Close Close = nullptr;
 };
 
 const THdf5Plugin& Hdf5() {
@@ -26,7 +33,9 @@ const THdf5Plugin& Hdf5() {
              PluginPlaces("libfrostbloom_hdf5.so", "lib/frostbloom", FROSTBLOOM_HDF5_PLUGIN)});
         THdf5Plugin found;
         library.Find(found.Write, "FrostbloomHdf5Write");
-        library.Find(found.Read, "FrostbloomHdf5Read");
+        library.Find(found.Open, "FrostbloomHdf5Open");
+        library.Find(found.ReadData, "FrostbloomHdf5ReadData");
+        library.Find(found.Close, "FrostbloomHdf5Close");
         return found;
     }();
     return plugin;
@@ -49,22 +58,86 @@ std::vector<std::uint64_t> FieldShape(std::int32_t layers, std::int32_t rows, st
             static_cast<std::uint64_t>(cols)};
 }
 
-THdf5Dataset Dataset(const std::string& name, THdf5Dataset::TType type,
-                     std::vector<std::uint64_t> dims, const void* data, std::size_t elementSize) {
-    std::uint64_t count = 1;
-    for (const std::uint64_t side : dims)
-        count *= side;
+// A dataset whose rows a crystal writes: pieces of whole rows, as the plugin asks for them.
+THdf5Dataset RowsDataset(const std::string& name, THdf5Dataset::TType type,
+                         std::vector<std::uint64_t> dims,
+                         std::function<void(std::int64_t first, std::int64_t count, void* out)> rows) {
+    const std::uint64_t cols = dims.back();
     THdf5Dataset set{name, type, std::move(dims), {}};
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    set.Bytes.assign(bytes, bytes + count * elementSize);
+    set.Fill = [cols, rows = std::move(rows)](std::uint64_t first, std::uint64_t count, void* out) {
+        rows(static_cast<std::int64_t>(first / cols), static_cast<std::int64_t>(count / cols), out);
+    };
     return set;
 }
 
-// What a model calls each of the crystal's arrays, and where its data is.
-struct TFieldData {
-    const std::string& Name;
-    const void* Data;
-    bool Flags;
+// A file for a state on its way to an output that cannot seek, in TMPDIR (or /tmp): named, as
+// HDF5 opens files by name, and removed on every way out.
+class TScratchFile {
+public:
+    TScratchFile() {
+        const char* set = std::getenv("TMPDIR");
+        const std::string dir = set != nullptr && *set != '\0' ? set : "/tmp";
+        path_ = dir + "/.frostbloom-state-XXXXXX";
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            reason_ = "no temporary file for the state can be made in " + Quoted(dir) + " (" +
+                      std::strerror(errno) + ")";
+            return;
+        }
+        slot_ = TemporaryFiles::Keep(path_.c_str());
+    }
+    ~TScratchFile() {
+        if (fd_ < 0)
+            return;
+        close(fd_);
+        unlink(path_.c_str());
+        TemporaryFiles::Forget(slot_);
+    }
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+    int fd_ = -1;
+    int slot_ = -1;
+};
+
+// The scratch file's bytes into the output, a buffer at a time.
+bool CopyInto(int fd, TOutputFile& file) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return file.Fail(std::strerror(errno));
+        if (got == 0)
+            return true;
+        if (!file.Write(buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+        at += got;
+    }
+}
+
+// The plugin's open file, closed on every way out.
+class TOpenState {
+public:
+    TOpenState(const std::string& path, THdf5Image& image, std::string& error)
+        : file_(Hdf5().Open(path.c_str(), image, error)) {}
+    ~TOpenState() {
+        if (file_ != nullptr)
+            Hdf5().Close(file_);
+    }
+    TOpenState(const TOpenState&) = delete;
+    TOpenState& operator=(const TOpenState&) = delete;
+    void* operator*() const { return file_; }
+
+private:
+    void* file_;
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
@@ -102,12 +175,30 @@ const THdf5Dataset& Field(const THdf5Image& image, const std::string& path, cons
     return *found;
 }
 
+// The dataset's elements straight into out, which holds them.
+void ReadInto(const TOpenState& file, const std::string& path, const THdf5Dataset& set,
+              void* out, std::size_t bytes) {
+    std::string error;
+    if (bytes > 0 && !Hdf5().ReadData(*file, set, out, error))
+        Refuse(path, error);
+}
+
+template <class Element>
+void ReadField(const TOpenState& file, const std::string& path, const THdf5Dataset& set,
+               std::vector<Element>& out, std::size_t elementSize) {
+    std::uint64_t count = 1;
+    for (const std::uint64_t side : set.Dims)
+        count *= side;
+    out.resize(static_cast<std::size_t>(count * elementSize / sizeof(Element)));
+    ReadInto(file, path, set, out.data(), out.size() * sizeof(Element));
+}
+
 } // namespace
 
 namespace StateFile {
 
-std::vector<char> Bytes(const TCrystal& crystal, const TCrystalSetup& setup,
-                        const std::vector<std::int64_t>& curve) {
+bool Write(const TCrystal& crystal, const TCrystalSetup& setup,
+           const std::vector<std::int64_t>& curve, TOutputFile& file) {
     const TModelDescription& model = *crystal.Model();
     THdf5Image image;
     image.Texts = {{"format", Format},
@@ -121,32 +212,64 @@ std::vector<char> Bytes(const TCrystal& crystal, const TCrystalSetup& setup,
 
     const std::vector<std::uint64_t> dims =
         FieldShape(crystal.Layers(), crystal.Rows(), crystal.Cols());
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(crystal.Layers()) *
-                                    static_cast<std::size_t>(crystal.Rows()) *
-                                    static_cast<std::size_t>(crystal.Cols()));
-    crystal.WriteCrystalCells(cells.data());
-    const TFieldData fields[] = {{model.Views.Values, crystal.ValueData(), false},
-                                 {model.Views.Cells, cells.data(), true},
-                                 {model.Views.Boundary, crystal.BoundaryData(), false},
-                                 {model.Views.CrystalMass, crystal.CrystalMassData(), false}};
-    for (const std::string& name : model.Fields)
-        for (const TFieldData& field : fields)
-            if (field.Name == name && field.Data != nullptr)
-                image.Datasets.push_back(
-                    field.Flags ? Dataset(name, THdf5Dataset::TType::UInt8, dims, field.Data, 1)
-                                : Dataset(name, RealType(crystal.Precision()), dims, field.Data,
-                                          RealSize(crystal.Precision())));
+    // A model that writes its cells only whole gives them once, for every piece.
+    std::vector<std::uint8_t> wholeCells;
+    const auto cellRows = [&](std::int64_t first, std::int64_t count, void* out) {
+        auto* cells = static_cast<std::uint8_t*>(out);
+        if (crystal.WriteCellRows(first, count, cells))
+            return;
+        if (wholeCells.empty()) {
+            wholeCells.resize(static_cast<std::size_t>(crystal.FieldRows()) *
+                              static_cast<std::size_t>(crystal.Cols()));
+            crystal.WriteCrystalCells(wholeCells.data());
+        }
+        const auto cols = static_cast<std::size_t>(crystal.Cols());
+        std::memcpy(cells, wholeCells.data() + cols * static_cast<std::size_t>(first),
+                    cols * static_cast<std::size_t>(count));
+    };
+    const auto fieldRows = [&crystal](TCrystalField field) {
+        return [&crystal, field](std::int64_t first, std::int64_t count, void* out) {
+            crystal.WriteRows(field, first, count, out);
+        };
+    };
+    const THdf5Dataset::TType real = RealType(crystal.Precision());
+    for (const std::string& name : model.Fields) {
+        if (name == model.Views.Cells)
+            image.Datasets.push_back(RowsDataset(name, THdf5Dataset::TType::UInt8, dims, cellRows));
+        else if (name == model.Views.Values)
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::Values)));
+        else if (name == model.Views.Boundary)
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::Boundary)));
+        else if (name == model.Views.CrystalMass)
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::CrystalMass)));
+    }
     if (crystal.GreyData() != nullptr)
-        image.Datasets.push_back(Dataset("greys", THdf5Dataset::TType::Int32, dims,
-                                         crystal.GreyData(), sizeof(std::int32_t)));
-    image.Datasets.push_back(Dataset("curve", THdf5Dataset::TType::Int64, {curve.size()},
-                                     curve.data(), sizeof(std::int64_t)));
+        image.Datasets.push_back(RowsDataset("greys", THdf5Dataset::TType::Int32, dims,
+                                             fieldRows(TCrystalField::Greys)));
+    THdf5Dataset curveSet{"curve", THdf5Dataset::TType::Int64, {curve.size()}, {}};
+    curveSet.Fill = [&curve](std::uint64_t first, std::uint64_t count, void* out) {
+        std::memcpy(out, curve.data() + first, count * sizeof(std::int64_t));
+    };
+    image.Datasets.push_back(std::move(curveSet));
 
-    std::vector<char> bytes;
+    if (!file.Open())
+        return false;
     std::string error;
-    if (!Hdf5().Write(image, bytes, error))
-        throw std::runtime_error(error);
-    return bytes;
+    const std::string path = file.SeekablePath();
+    if (!path.empty()) {
+        if (!Hdf5().Write(image, path.c_str(), error))
+            return file.Fail(error);
+        return true;
+    }
+    const TScratchFile scratch;
+    if (scratch.Descriptor() < 0)
+        return file.Fail(scratch.Reason());
+    if (!Hdf5().Write(image, scratch.Path().c_str(), error))
+        return file.Fail(error);
+    return CopyInto(scratch.Descriptor(), file);
 }
 
 TCrystalState TState::Cells() const {
@@ -160,10 +283,17 @@ TCrystalState TState::Cells() const {
     return cells;
 }
 
+void TState::DropCells() {
+    for (std::vector<std::uint8_t>* cells : {&Values, &Crystal, &Boundary, &CrystalMass})
+        std::vector<std::uint8_t>().swap(*cells);
+    std::vector<std::int32_t>().swap(Greys);
+}
+
 TState Read(const std::string& path) {
     THdf5Image image;
     std::string error;
-    if (!Hdf5().Read(path.c_str(), image, error))
+    const TOpenState file(path, image, error);
+    if (*file == nullptr)
         Refuse(path, error);
     if (std::ranges::find(image.Texts, std::pair<std::string, std::string>("format", Format)) ==
         image.Texts.end())
@@ -231,29 +361,24 @@ TState Read(const std::string& path) {
     const std::vector<std::uint64_t> dims =
         FieldShape(model.Layers != nullptr ? model.Layers(setup) : 1, setup.Rows, setup.Cols);
     const THdf5Dataset::TType real = RealType(setup.Precision);
+    const std::size_t realSize = RealSize(setup.Precision);
     for (const std::string& name : model.Fields) {
         const bool flags = name == model.Views.Cells;
-        const std::vector<std::uint8_t>& bytes =
-            Field(image, path, name, flags ? THdf5Dataset::TType::UInt8 : real, dims).Bytes;
-        if (flags)
-            state.Crystal = bytes;
-        else if (name == model.Views.Values)
-            state.Values = bytes;
-        else if (name == model.Views.Boundary)
-            state.Boundary = bytes;
-        else if (name == model.Views.CrystalMass)
-            state.CrystalMass = bytes;
+        const THdf5Dataset& set =
+            Field(image, path, name, flags ? THdf5Dataset::TType::UInt8 : real, dims);
+        std::vector<std::uint8_t>* into = flags                            ? &state.Crystal
+                                          : name == model.Views.Values     ? &state.Values
+                                          : name == model.Views.Boundary   ? &state.Boundary
+                                          : name == model.Views.CrystalMass ? &state.CrystalMass
+                                                                           : nullptr;
+        if (into != nullptr)
+            ReadField(file, path, set, *into, flags ? 1 : realSize);
     }
-    if (std::ranges::find(image.Datasets, "greys", &THdf5Dataset::Name) != image.Datasets.end()) {
-        const std::vector<std::uint8_t>& greys =
-            Field(image, path, "greys", THdf5Dataset::TType::Int32, dims).Bytes;
-        state.Greys.resize(greys.size() / sizeof(std::int32_t));
-        std::memcpy(state.Greys.data(), greys.data(), greys.size());
-    }
-    const std::vector<std::uint8_t>& curve =
-        Field(image, path, "curve", THdf5Dataset::TType::Int64, {state.Tick}).Bytes;
-    state.Curve.resize(state.Tick);
-    std::memcpy(state.Curve.data(), curve.data(), curve.size());
+    if (std::ranges::find(image.Datasets, "greys", &THdf5Dataset::Name) != image.Datasets.end())
+        ReadField(file, path, Field(image, path, "greys", THdf5Dataset::TType::Int32, dims),
+                  state.Greys, sizeof(std::int32_t));
+    ReadField(file, path, Field(image, path, "curve", THdf5Dataset::TType::Int64, {state.Tick}),
+              state.Curve, sizeof(std::int64_t));
     return state;
 }
 
