@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <limits>
 #include <stdexcept>
 #include <unistd.h>
@@ -289,11 +291,11 @@ void TState::DropCells() {
     std::vector<std::int32_t>().swap(Greys);
 }
 
-TState Read(const std::string& path) {
+TState ReadSetup(const std::string& path) {
     THdf5Image image;
     std::string error;
-    const TOpenState file(path, image, error);
-    if (*file == nullptr)
+    const auto file = std::make_shared<TOpenState>(path, image, error);
+    if (**file == nullptr)
         Refuse(path, error);
     if (std::ranges::find(image.Texts, std::pair<std::string, std::string>("format", Format)) ==
         image.Texts.end())
@@ -362,23 +364,48 @@ TState Read(const std::string& path) {
         FieldShape(model.Layers != nullptr ? model.Layers(setup) : 1, setup.Rows, setup.Cols);
     const THdf5Dataset::TType real = RealType(setup.Precision);
     const std::size_t realSize = RealSize(setup.Precision);
+    // Each field's dataset, checked now and read by ReadCells.
+    std::vector<std::pair<THdf5Dataset, std::vector<std::uint8_t> TState::*>> fields;
     for (const std::string& name : model.Fields) {
         const bool flags = name == model.Views.Cells;
         const THdf5Dataset& set =
             Field(image, path, name, flags ? THdf5Dataset::TType::UInt8 : real, dims);
-        std::vector<std::uint8_t>* into = flags                            ? &state.Crystal
-                                          : name == model.Views.Values     ? &state.Values
-                                          : name == model.Views.Boundary   ? &state.Boundary
-                                          : name == model.Views.CrystalMass ? &state.CrystalMass
-                                                                           : nullptr;
+        std::vector<std::uint8_t> TState::*into = flags                            ? &TState::Crystal
+                                                 : name == model.Views.Values     ? &TState::Values
+                                                 : name == model.Views.Boundary ? &TState::Boundary
+                                                 : name == model.Views.CrystalMass
+                                                     ? &TState::CrystalMass
+                                                     : nullptr;
         if (into != nullptr)
-            ReadField(file, path, set, *into, flags ? 1 : realSize);
+            fields.emplace_back(set, into);
     }
+    std::optional<THdf5Dataset> greys;
     if (std::ranges::find(image.Datasets, "greys", &THdf5Dataset::Name) != image.Datasets.end())
-        ReadField(file, path, Field(image, path, "greys", THdf5Dataset::TType::Int32, dims),
-                  state.Greys, sizeof(std::int32_t));
-    ReadField(file, path, Field(image, path, "curve", THdf5Dataset::TType::Int64, {state.Tick}),
+        greys = Field(image, path, "greys", THdf5Dataset::TType::Int32, dims);
+    ReadField(*file, path, Field(image, path, "curve", THdf5Dataset::TType::Int64, {state.Tick}),
               state.Curve, sizeof(std::int64_t));
+    state.readCells_ = [file, path, fields = std::move(fields), greys = std::move(greys),
+                        realSize](TState& into) {
+        for (const auto& [set, member] : fields)
+            ReadField(*file, path, set, into.*member,
+                      set.Type == THdf5Dataset::TType::UInt8 ? 1 : realSize);
+        if (greys)
+            ReadField(*file, path, *greys, into.Greys, sizeof(std::int32_t));
+    };
+    return state;
+}
+
+void TState::ReadCells() {
+    if (!readCells_)
+        return;
+    const std::function<void(TState&)> read = std::move(readCells_);
+    readCells_ = nullptr;
+    read(*this);
+}
+
+TState Read(const std::string& path) {
+    TState state = ReadSetup(path);
+    state.ReadCells();
     return state;
 }
 

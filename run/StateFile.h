@@ -4,6 +4,7 @@
 #include "OutputFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,20 @@ struct TState {
     TCrystalState Cells() const;
     // Frees the cells once loaded, keeping the setup, the tick and the curve.
     void DropCells();
+    // Reads the cells of a state read by ReadSetup (once; nothing for one read whole); throws
+    // std::runtime_error with one line naming the file when they cannot be read.
+    void ReadCells();
+
+private:
+    friend TState ReadSetup(const std::string& path);
+    std::function<void(TState&)> readCells_;
 };
 
 // Reads the state at path, each field straight into its array here; throws std::runtime_error with one line naming what is wrong (not a
 // state file, a later version, a model or field that does not fit).
 TState Read(const std::string& path);
+// The same without the cells, which ReadCells reads from the file kept open: everything is checked
+// first, so that a run can plan its memory with the state's setup before it holds its fields.
+TState ReadSetup(const std::string& path);
 
 } // namespace StateFile
