@@ -9,6 +9,10 @@
 
 namespace {
 
+// A file whose write failed (a full disk) cannot be closed cleanly, and HDF5's own clean-up at exit
+// would crash on it; the system frees what is left of it when the process ends.
+[[maybe_unused]] const herr_t NoCleanUpAtExit = H5dont_atexit();
+
 // An HDF5 handle closed on every way out.
 class THandle {
 public:
