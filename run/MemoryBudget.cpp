@@ -2,10 +2,10 @@
 
 #include "GifMovie.h"
 #include "GrowthRun.h"
+#include "Hdf5Image.h"
 #include "MemoryBytes.h"
 #include "MorphologySheet.h"
 #include "SheetMerge.h"
-#include "Hdf5Image.h"
 #include "Sweep.h"
 #include "UsageError.h"
 #include "Workers.h"
@@ -261,8 +261,8 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
     const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
     // A resumed state's fields are freed once loaded, before the outputs copy anything.
     const TStateBytes state = StateBytes(options, setup);
-    const TBytes copies = MaxBytes(state.Loading, AddBytes(CellsCopyBytes(options, setup),
-                                                           state.Writing));
+    const TBytes copies =
+        MaxBytes(state.Loading, AddBytes(CellsCopyBytes(options, setup), state.Writing));
     return AddBytes(AddBytes(AddBytes(AddBytes(TBytes(ProcessBytes), run), state.Library), copies),
                     movie ? MovieBytes(setup) : TBytes(0));
 }

@@ -75,7 +75,8 @@ TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunC
     TGrowthRun run(setup, options.Steps);
     const TCrystalState resumed = options.Resume ? options.Resume->Cells() : TCrystalState{};
     if (options.Resume)
-        run.StartFrom(&resumed, &options.Resume->Curve, [&options] { options.Resume->DropCells(); });
+        run.StartFrom(&resumed, &options.Resume->Curve,
+                      [&options] { options.Resume->DropCells(); });
     run.PaintPhotographs(options.Colours == TColourMap::Photograph);
     bool picture = false;
     // Every movie of a run takes the same frames (one --every).

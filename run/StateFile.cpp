@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -61,9 +61,9 @@ std::vector<std::uint64_t> FieldShape(std::int32_t layers, std::int32_t rows, st
 }
 
 // A dataset whose rows a crystal writes: pieces of whole rows, as the plugin asks for them.
-THdf5Dataset RowsDataset(const std::string& name, THdf5Dataset::TType type,
-                         std::vector<std::uint64_t> dims,
-                         std::function<void(std::int64_t first, std::int64_t count, void* out)> rows) {
+THdf5Dataset
+RowsDataset(const std::string& name, THdf5Dataset::TType type, std::vector<std::uint64_t> dims,
+            std::function<void(std::int64_t first, std::int64_t count, void* out)> rows) {
     const std::uint64_t cols = dims.back();
     THdf5Dataset set{name, type, std::move(dims), {}};
     set.Fill = [cols, rows = std::move(rows)](std::uint64_t first, std::uint64_t count, void* out) {
@@ -178,8 +178,8 @@ const THdf5Dataset& Field(const THdf5Image& image, const std::string& path, cons
 }
 
 // The dataset's elements straight into out, which holds them.
-void ReadInto(const TOpenState& file, const std::string& path, const THdf5Dataset& set,
-              void* out, std::size_t bytes) {
+void ReadInto(const TOpenState& file, const std::string& path, const THdf5Dataset& set, void* out,
+              std::size_t bytes) {
     std::string error;
     if (bytes > 0 && !Hdf5().ReadData(*file, set, out, error))
         Refuse(path, error);
@@ -370,12 +370,12 @@ TState ReadSetup(const std::string& path) {
         const bool flags = name == model.Views.Cells;
         const THdf5Dataset& set =
             Field(image, path, name, flags ? THdf5Dataset::TType::UInt8 : real, dims);
-        std::vector<std::uint8_t> TState::*into = flags                            ? &TState::Crystal
-                                                 : name == model.Views.Values     ? &TState::Values
-                                                 : name == model.Views.Boundary ? &TState::Boundary
-                                                 : name == model.Views.CrystalMass
-                                                     ? &TState::CrystalMass
-                                                     : nullptr;
+        std::vector<std::uint8_t> TState::*into = flags                          ? &TState::Crystal
+                                                  : name == model.Views.Values   ? &TState::Values
+                                                  : name == model.Views.Boundary ? &TState::Boundary
+                                                  : name == model.Views.CrystalMass
+                                                      ? &TState::CrystalMass
+                                                      : nullptr;
         if (into != nullptr)
             fields.emplace_back(set, into);
     }

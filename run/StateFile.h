@@ -50,8 +50,9 @@ private:
     std::function<void(TState&)> readCells_;
 };
 
-// Reads the state at path, each field straight into its array here; throws std::runtime_error with one line naming what is wrong (not a
-// state file, a later version, a model or field that does not fit).
+// Reads the state at path, each field straight into its array here; throws std::runtime_error with
+// one line naming what is wrong (not a state file, a later version, a model or field that does not
+// fit).
 TState Read(const std::string& path);
 // The same without the cells, which ReadCells reads from the file kept open: everything is checked
 // first, so that a run can plan its memory with the state's setup before it holds its fields.

@@ -143,7 +143,7 @@ void TCrystal::WriteRows(TCrystalField field, std::int64_t first, std::int64_t c
                                                              : GreyData();
     if (data == nullptr)
         throw std::invalid_argument("the model has no such field");
-    const std::size_t element = field == TCrystalField::Greys ? sizeof(std::int32_t)
+    const std::size_t element = field == TCrystalField::Greys       ? sizeof(std::int32_t)
                                 : Precision() == TPrecision::Double ? sizeof(double)
                                                                     : sizeof(long double);
     const std::size_t row = element * static_cast<std::size_t>(Cols());

@@ -72,8 +72,7 @@ public:
                          field == TCrystalField::CrystalMass ? reals : nullptr,
                          field == TCrystalField::Values ? reals : nullptr);
     }
-    bool WriteCellRows(std::int64_t first, std::int64_t count,
-                       std::uint8_t* cells) const override {
+    bool WriteCellRows(std::int64_t first, std::int64_t count, std::uint8_t* cells) const override {
         model_.WriteRows(first, count, cells, nullptr, nullptr, nullptr);
         return true;
     }

@@ -178,8 +178,8 @@ void TGravner3dModel::UpdateFlags(std::uint8_t* a, TFlagsSeen& seen) const {
     }
 }
 
-void TGravner3dModel::WriteRows(std::int64_t first, std::int64_t count, std::uint8_t* a,
-                                double* b, double* c, double* d) const {
+void TGravner3dModel::WriteRows(std::int64_t first, std::int64_t count, std::uint8_t* a, double* b,
+                                double* c, double* d) const {
     const double* vapour = d_[current_].data();
     std::size_t i = 0;
     for (std::int64_t row = first; row < first + count; ++row) {

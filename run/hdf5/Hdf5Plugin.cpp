@@ -101,7 +101,8 @@ void WritePieces(hid_t data, hid_t type, const THdf5Dataset& set) {
     for (std::size_t k = 0; k + 2 < rank; ++k)
         layers *= set.Dims[k];
     const std::uint64_t rowBytes = inner * ElementSize(set.Type);
-    const std::uint64_t pieceRows = std::min(rows, std::max<std::uint64_t>(1, Hdf5PieceBytes / rowBytes));
+    const std::uint64_t pieceRows =
+        std::min(rows, std::max<std::uint64_t>(1, Hdf5PieceBytes / rowBytes));
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceRows * rowBytes));
     const THandle file(H5Dget_space(data), H5Sclose);
     Check(file.Valid() ? 0 : -1, "select in " + set.Name);
@@ -272,8 +273,7 @@ FrostbloomHdf5Write(const THdf5Image& image, const char* path, std::string& erro
     }
 }
 
-__attribute__((visibility("default"))) void* FrostbloomHdf5Open(const char* path,
-                                                                THdf5Image& image,
+__attribute__((visibility("default"))) void* FrostbloomHdf5Open(const char* path, THdf5Image& image,
                                                                 std::string& error) {
     // HDF5 prints its error stack by itself; the program says one line of its own instead.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);

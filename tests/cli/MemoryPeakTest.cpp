@@ -122,8 +122,9 @@ TEST(MemoryPeak, StatesFitTheEstimate) {
 #endif
     QTemporaryDir dir;
     const QString state = dir.filePath("s.h5");
-    const QStringList grow{"--model", "gg3d", "--preset", "plate", "--radius", "120", "--height",
-                           "60", "--steps", "3", "--threads", "1", "--curve", "/dev/null"};
+    const QStringList grow{"--model",   "gg3d",     "--preset", "plate",    "--radius",
+                           "120",       "--height", "60",       "--steps",  "3",
+                           "--threads", "1",        "--curve",  "/dev/null"};
     // The flags the estimate counts for the model are never made for a state alone.
     CheckPeak(grow + QStringList{"--state", state}, 0.70, dir.path());
     // Loading holds the fields whole once, and frees them before the ticks.
