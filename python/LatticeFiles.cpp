@@ -26,8 +26,9 @@ namespace {
 
 // The file at path written whole through the checked writer, or OSError with its reason; a file
 // that was there stays as it was when anything fails.
-void WriteWhole(const std::string& path, const std::function<bool(TOutputFile&)>& write) {
-    TOutputFile file(path);
+void WriteWhole(const std::string& path, const std::function<bool(TOutputFile&)>& write,
+                TOutputFile::TTemporary temporary = TOutputFile::TTemporary::UnnamedIfPossible) {
+    TOutputFile file(path, temporary);
     bool written = false;
     {
         const py::gil_scoped_release release;
@@ -86,10 +87,12 @@ std::string ExactText(const TParameterValue& value, TPrecision precision) {
     return text.data();
 }
 
-// The state file of the lattice's last completed tick, as the runner's --state writes it.
-std::vector<char> StateBytes(TPyLattice& lattice) {
-    return lattice.Locked([](const TCrystal& crystal, const std::vector<TParameterValue>& values,
-                             const std::vector<std::int64_t>& curve) {
+// The state file of the lattice's last completed tick into file, as the runner's --state writes
+// it.
+bool WriteState(TPyLattice& lattice, TOutputFile& file) {
+    return lattice.Locked([&file](const TCrystal& crystal,
+                                  const std::vector<TParameterValue>& values,
+                                  const std::vector<std::int64_t>& curve) {
         TCrystalSetup setup;
         setup.Model = crystal.Model();
         setup.Lattice = crystal.Lattice();
@@ -98,7 +101,7 @@ std::vector<char> StateBytes(TPyLattice& lattice) {
         setup.Precision = crystal.Precision();
         for (const TParameterValue& value : values)
             setup.Values.push_back({ExactText(value, crystal.Precision()), value.Value});
-        return StateFile::Bytes(crystal, setup, curve);
+        return StateFile::Write(crystal, setup, curve, file);
     });
 }
 
@@ -126,14 +129,10 @@ void BindLatticeFiles(py::class_<TPyLattice>& lattice) {
         .def(
             "save",
             [](const TLatticeSelf& self, const std::string& path) {
-                std::vector<char> bytes;
-                {
-                    const py::gil_scoped_release release;
-                    bytes = StateBytes(*self);
-                }
-                WriteWhole(path, [&bytes](TOutputFile& file) {
-                    return file.Write(bytes.data(), bytes.size());
-                });
+                // HDF5 writes the file by its name.
+                WriteWhole(
+                    path, [&self](TOutputFile& file) { return WriteState(*self, file); },
+                    TOutputFile::TTemporary::Named);
             },
             "path"_a,
             R"(Writes the lattice's whole state after its last completed tick to path, an HDF5 file

@@ -128,7 +128,7 @@ void ParseResume(const TOptionParser& parser, const TRunnerOptionSet& set,
             Refuse(*option, "not with --resume, whose state file holds it");
     const std::string path = Path(parser, set.Resume);
     try {
-        options.Resume = std::make_shared<const StateFile::TState>(StateFile::Read(path));
+        options.Resume = std::make_shared<StateFile::TState>(StateFile::ReadSetup(path));
     } catch (const std::runtime_error& error) {
         Refuse(set.Resume, error.what());
     }

@@ -23,9 +23,11 @@ std::optional<std::uint64_t> TGrowthRun::MemoryNeed(const TCrystalSetup& setup, 
                                            static_cast<std::uint64_t>(height)));
 }
 
-void TGrowthRun::StartFrom(const TCrystalState* cells, const std::vector<std::int64_t>* curve) {
+void TGrowthRun::StartFrom(const TCrystalState* cells, const std::vector<std::int64_t>* curve,
+                           std::function<void()> loaded) {
     startCells_ = cells;
     startCurve_ = curve;
+    loaded_ = std::move(loaded);
 }
 
 void TGrowthRun::SetFrames(std::int32_t every, FrameSink onFrame) {
@@ -56,6 +58,8 @@ TGrowthRun::TOutcome TGrowthRun::Grow(const StopQuery& stopRequested, const Tick
     std::int32_t from = 0;
     if (startCells_ != nullptr) {
         crystal_->Load(*startCells_);
+        if (loaded_)
+            loaded_();
         for (const std::int64_t count : *startCurve_) {
             if (from >= steps_)
                 break;

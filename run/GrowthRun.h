@@ -41,8 +41,10 @@ public:
 
     // Goes on from a loaded state rather than from the reset: the crystal takes the cells, and
     // the ticks of its curve are told again, in order, before the first new tick. Both must stay
-    // valid through Run.
-    void StartFrom(const TCrystalState* cells, const std::vector<std::int64_t>* curve);
+    // valid through Run; the cells only until loaded is called, once the crystal has taken them,
+    // so that the caller can free them before the ticks.
+    void StartFrom(const TCrystalState* cells, const std::vector<std::int64_t>* curve,
+                   std::function<void()> loaded = {});
 
     // Asks for the frames of a movie; every is 1 or more.
     void SetFrames(std::int32_t every, FrameSink onFrame);
@@ -73,6 +75,7 @@ private:
     std::int32_t steps_;
     const TCrystalState* startCells_ = nullptr;
     const std::vector<std::int64_t>* startCurve_ = nullptr;
+    std::function<void()> loaded_;
     std::int32_t frameEvery_ = 0;
     FrameSink onFrame_;
     bool photograph_ = false;

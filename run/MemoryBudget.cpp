@@ -2,6 +2,7 @@
 
 #include "GifMovie.h"
 #include "GrowthRun.h"
+#include "MemoryBudgetState.h"
 #include "MemoryBytes.h"
 #include "MorphologySheet.h"
 #include "SheetMerge.h"
@@ -68,22 +69,6 @@ TSweepNeed SweepNeed(const TRunnerOptions& options) {
     need.PerConcurrentRun = AddBytes(
         runs.PerConcurrentRun, options.SweepMovies ? MovieBytes(plan.Setup(0, 1)) : TBytes(0));
     return need;
-}
-
-// The outputs that copy the crystal's cells, one byte a cell of every layer, to read them: the
-// mesh, the state, the render and the outline, one after another, each freeing its copy.
-TBytes CellsCopyBytes(const TRunnerOptions& options, const TCrystalSetup& setup) {
-    const bool reads =
-        !options.MeshPath.empty() || !options.StatePath.empty() || !options.RenderPath.empty() ||
-        !options.SvgPath.empty() ||
-        (!options.MoviePath.empty() && options.MovieView != TRunnerOptions::TMovieView::Picture);
-    if (!reads || setup.Model->LatticeSize == nullptr)
-        return 0;
-    const auto [cols, rows] = setup.Model->LatticeSize(setup);
-    const std::int32_t layers = setup.Model->Layers != nullptr ? setup.Model->Layers(setup) : 1;
-    return MultiplyBytes(MultiplyBytes(TBytes(static_cast<std::uint64_t>(std::max(cols, 0))),
-                                       TBytes(static_cast<std::uint64_t>(std::max(rows, 0)))),
-                         TBytes(static_cast<std::uint64_t>(std::max(layers, 0))));
 }
 
 void CheckPictureSides(const std::string& what, const TCrystalSetup& setup) {
@@ -202,7 +187,11 @@ std::optional<std::uint64_t> MemoryBudget::Need(const TRunnerOptions& options, i
     const bool movie = !options.GifPath.empty();
     // The crystal (with its rings when they are painted) and the canvas it is drawn into.
     const TBytes run = TGrowthRun::MemoryNeed(setup, movie || !options.PngPath.empty());
-    return AddBytes(AddBytes(AddBytes(TBytes(ProcessBytes), run), CellsCopyBytes(options, setup)),
+    // A resumed state's fields are freed once loaded, before the outputs copy anything.
+    const TStateBytes state = StateBytes(options, setup);
+    const TBytes copies =
+        MaxBytes(state.Loading, AddBytes(CellsCopyBytes(options, setup), state.Writing));
+    return AddBytes(AddBytes(AddBytes(AddBytes(TBytes(ProcessBytes), run), state.Library), copies),
                     movie ? MovieBytes(setup) : TBytes(0));
 }
 

@@ -124,6 +124,12 @@ bool TOutputFile::Write(const char* data, std::size_t size) {
     return buffer_.size() < BufferBytes || Drain();
 }
 
+std::string TOutputFile::SeekablePath() const {
+    if (direct_ || fd_ < 0 || Failed())
+        return {};
+    return namedTemporary_;
+}
+
 bool TOutputFile::Drain() {
     const char* data = buffer_.data();
     std::size_t left = buffer_.size();

@@ -34,6 +34,14 @@ public:
     void RequireRegular() { regularOnly_ = true; }
     bool Write(const char* data, std::size_t size);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // For a writer that must seek and open the file by its name (HDF5, which resolves the name
+    // and so cannot open an unnamed file) and writes the whole file itself instead of Write: the
+    // name of the open temporary file, which that writer may empty and fill before Finish. Empty
+    // when the output is written directly (standard output, a pipe, a device), which no writer can
+    // seek in, or its temporary file has no name (see NameTemporary).
+    std::string SeekablePath() const;
+    // Before Open: the temporary file gets a name from the start.
+    void NameTemporary() { temporary_ = TTemporary::Named; }
 
     // Flushes and syncs what was written; after this only Place is left, which hardly fails.
     bool Finish();

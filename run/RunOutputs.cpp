@@ -92,14 +92,16 @@ private:
 class TStateOutput final : public TRunOutput {
 public:
     TStateOutput(const TRunnerOptions& options, TOutputFile& file)
-        : TRunOutput(file), setup_(options.Setup()) {}
+        : TRunOutput(file), setup_(options.Setup()) {
+        // HDF5 writes the file by its name.
+        file.NameTemporary();
+    }
     void Tick(std::int32_t /*tick*/, std::int32_t count) override { curve_.push_back(count); }
     void Finish(const TGrowthRun& run) override {
         // The parameters in effect from the next tick on, the schedule's changes so far in them.
-        const std::vector<char> bytes = StateFile::Bytes(
-            run.Crystal(), SetupAfter(setup_, static_cast<std::int32_t>(run.Crystal().Ticks())),
-            curve_);
-        File().Write(bytes.data(), bytes.size());
+        StateFile::Write(run.Crystal(),
+                         SetupAfter(setup_, static_cast<std::int32_t>(run.Crystal().Ticks())),
+                         curve_, File());
     }
 
 private:

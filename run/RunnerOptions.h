@@ -49,8 +49,9 @@ struct TRunnerOptions {
     std::string GifPath;
     // The state after the last tick, an HDF5 file.
     std::string StatePath;
-    // The state a run goes on from (--resume), read with the command line.
-    std::shared_ptr<const StateFile::TState> Resume;
+    // The state a run goes on from (--resume), read with the command line; its cells are freed
+    // once the run has loaded them.
+    std::shared_ptr<StateFile::TState> Resume;
     bool SweepMovies = false;
     // A single run's MP4 or WebM movie (empty: none), by its ending, with the GIF's frames.
     std::string MoviePath;

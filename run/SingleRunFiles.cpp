@@ -6,12 +6,14 @@
 #include "OutputFile.h"
 #include "Progress.h"
 #include "RunOutputs.h"
+#include "StateFile.h"
 #include "Workers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,14 @@ void LimitEngineThreads(const TRunContext& context, int threads, std::int32_t ro
 TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunContext& context) {
     const MemoryBudget::TLimits limits = MemoryBudget::Limits();
     const MemoryBudget::TPlan budget = MemoryBudget::Plan(options, limits);
+    // The state's fields only now that the plan counted them.
+    if (options.Resume)
+        try {
+            options.Resume->ReadCells();
+        } catch (const std::runtime_error& error) {
+            context.Say(std::string("--resume: ") + error.what());
+            return TFilesOutcome::Failed;
+        }
     TOutputSet files;
     const std::vector<std::unique_ptr<TRunOutput>> outputs = MakeRunOutputs(options, files);
     for (const std::unique_ptr<TRunOutput>& output : outputs)
@@ -65,7 +75,8 @@ TFilesOutcome RunFilesWork::SingleRun(const TRunnerOptions& options, const TRunC
     TGrowthRun run(setup, options.Steps);
     const TCrystalState resumed = options.Resume ? options.Resume->Cells() : TCrystalState{};
     if (options.Resume)
-        run.StartFrom(&resumed, &options.Resume->Curve);
+        run.StartFrom(&resumed, &options.Resume->Curve,
+                      [&options] { options.Resume->DropCells(); });
     run.PaintPhotographs(options.Colours == TColourMap::Photograph);
     bool picture = false;
     // Every movie of a run takes the same frames (one --every).

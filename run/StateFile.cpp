@@ -1,113 +1,106 @@
 #include "StateFile.h"
 
-#include "Hdf5Image.h"
 #include "LibraryLoader.h"
 #include "Quoted.h"
+#include "StateFileParts.h"
+#include "TemporaryFiles.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
 
-namespace {
+using namespace StateFileParts;
 
-constexpr const char* Format = "frostbloom-state";
-
-// HDF5 through the plugin that links it, loaded at the first state a run writes or reads.
-struct THdf5Plugin {
-    THdf5Write Write = nullptr;
-    THdf5Read Read = nullptr;
-};
-
-const THdf5Plugin& Hdf5() {
+const THdf5Plugin& StateFileParts::Hdf5() {
     static const THdf5Plugin plugin = [] {
         const TLoadedLibrary library(
             {"state files", "libfrostbloom_hdf5.so", "frostbloom-run",
              PluginPlaces("libfrostbloom_hdf5.so", "lib/frostbloom", FROSTBLOOM_HDF5_PLUGIN)});
         THdf5Plugin found;
         library.Find(found.Write, "FrostbloomHdf5Write");
-        library.Find(found.Read, "FrostbloomHdf5Read");
+        library.Find(found.Open, "FrostbloomHdf5Open");
+        library.Find(found.ReadData, "FrostbloomHdf5ReadData");
+        library.Find(found.Close, "FrostbloomHdf5Close");
         return found;
     }();
     return plugin;
 }
 
-THdf5Dataset::TType RealType(TPrecision precision) {
-    return precision == TPrecision::Double ? THdf5Dataset::TType::Double
-                                           : THdf5Dataset::TType::LongDouble;
-}
+namespace {
 
-std::size_t RealSize(TPrecision precision) {
-    return precision == TPrecision::Double ? sizeof(double) : sizeof(long double);
-}
-
-// A field's dataset: rows x cols, or layers x rows x cols for a model of layers.
-std::vector<std::uint64_t> FieldShape(std::int32_t layers, std::int32_t rows, std::int32_t cols) {
-    if (layers == 1)
-        return {static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(cols)};
-    return {static_cast<std::uint64_t>(layers), static_cast<std::uint64_t>(rows),
-            static_cast<std::uint64_t>(cols)};
-}
-
-THdf5Dataset Dataset(const std::string& name, THdf5Dataset::TType type,
-                     std::vector<std::uint64_t> dims, const void* data, std::size_t elementSize) {
-    std::uint64_t count = 1;
-    for (const std::uint64_t side : dims)
-        count *= side;
+// A dataset whose rows a crystal writes: pieces of whole rows, as the plugin asks for them.
+THdf5Dataset
+RowsDataset(const std::string& name, THdf5Dataset::TType type, std::vector<std::uint64_t> dims,
+            std::function<void(std::int64_t first, std::int64_t count, void* out)> rows) {
+    const std::uint64_t cols = dims.back();
     THdf5Dataset set{name, type, std::move(dims), {}};
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    set.Bytes.assign(bytes, bytes + count * elementSize);
+    set.Fill = [cols, rows = std::move(rows)](std::uint64_t first, std::uint64_t count, void* out) {
+        rows(static_cast<std::int64_t>(first / cols), static_cast<std::int64_t>(count / cols), out);
+    };
     return set;
 }
 
-// What a model calls each of the crystal's arrays, and where its data is.
-struct TFieldData {
-    const std::string& Name;
-    const void* Data;
-    bool Flags;
+// A file for a state on its way to an output that cannot seek, in TMPDIR (or /tmp): named, as
+// HDF5 opens files by name, and removed on every way out.
+class TScratchFile {
+public:
+    TScratchFile() {
+        const char* set = std::getenv("TMPDIR");
+        const std::string dir = set != nullptr && *set != '\0' ? set : "/tmp";
+        path_ = dir + "/.frostbloom-state-XXXXXX";
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            reason_ = "no temporary file for the state can be made in " + Quoted(dir) + " (" +
+                      std::strerror(errno) + ")";
+            return;
+        }
+        slot_ = TemporaryFiles::Keep(path_.c_str());
+    }
+    ~TScratchFile() {
+        if (fd_ < 0)
+            return;
+        close(fd_);
+        unlink(path_.c_str());
+        TemporaryFiles::Forget(slot_);
+    }
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+    int fd_ = -1;
+    int slot_ = -1;
 };
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-    throw std::runtime_error(Quoted(path) + " " + why);
-}
-
-const std::string& Text(const THdf5Image& image, const std::string& path, const char* name) {
-    for (const auto& [key, text] : image.Texts)
-        if (key == name)
-            return text;
-    Refuse(path, std::string("has no text attribute ") + name);
-}
-
-std::int64_t Number(const THdf5Image& image, const std::string& path, const char* name) {
-    for (const auto& [key, value] : image.Numbers)
-        if (key == name)
-            return value;
-    Refuse(path, std::string("has no whole-number attribute ") + name);
-}
-
-// The dataset of that name, of the type and shape the model's state has.
-const THdf5Dataset& Field(const THdf5Image& image, const std::string& path, const std::string& name,
-                          THdf5Dataset::TType type, const std::vector<std::uint64_t>& dims) {
-    const auto found = std::ranges::find(image.Datasets, name, &THdf5Dataset::Name);
-    if (found == image.Datasets.end())
-        Refuse(path, "has no dataset " + name);
-    if (found->Dims != dims) {
-        std::string want;
-        for (const std::uint64_t side : dims)
-            want += (want.empty() ? "" : " x ") + std::to_string(side);
-        Refuse(path, "has a dataset " + name + " of another shape than " + want);
+// The scratch file's bytes into the output, a buffer at a time.
+bool CopyInto(int fd, TOutputFile& file) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return file.Fail(std::strerror(errno));
+        if (got == 0)
+            return true;
+        if (!file.Write(buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+        at += got;
     }
-    if (found->Type != type)
-        Refuse(path, "has a dataset " + name + " of another type than its model's");
-    return *found;
 }
 
 } // namespace
 
 namespace StateFile {
 
-std::vector<char> Bytes(const TCrystal& crystal, const TCrystalSetup& setup,
-                        const std::vector<std::int64_t>& curve) {
+bool Write(const TCrystal& crystal, const TCrystalSetup& setup,
+           const std::vector<std::int64_t>& curve, TOutputFile& file) {
     const TModelDescription& model = *crystal.Model();
     THdf5Image image;
     image.Texts = {{"format", Format},
@@ -121,140 +114,64 @@ std::vector<char> Bytes(const TCrystal& crystal, const TCrystalSetup& setup,
 
     const std::vector<std::uint64_t> dims =
         FieldShape(crystal.Layers(), crystal.Rows(), crystal.Cols());
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(crystal.Layers()) *
-                                    static_cast<std::size_t>(crystal.Rows()) *
-                                    static_cast<std::size_t>(crystal.Cols()));
-    crystal.WriteCrystalCells(cells.data());
-    const TFieldData fields[] = {{model.Views.Values, crystal.ValueData(), false},
-                                 {model.Views.Cells, cells.data(), true},
-                                 {model.Views.Boundary, crystal.BoundaryData(), false},
-                                 {model.Views.CrystalMass, crystal.CrystalMassData(), false}};
-    for (const std::string& name : model.Fields)
-        for (const TFieldData& field : fields)
-            if (field.Name == name && field.Data != nullptr)
-                image.Datasets.push_back(
-                    field.Flags ? Dataset(name, THdf5Dataset::TType::UInt8, dims, field.Data, 1)
-                                : Dataset(name, RealType(crystal.Precision()), dims, field.Data,
-                                          RealSize(crystal.Precision())));
-    if (crystal.GreyData() != nullptr)
-        image.Datasets.push_back(Dataset("greys", THdf5Dataset::TType::Int32, dims,
-                                         crystal.GreyData(), sizeof(std::int32_t)));
-    image.Datasets.push_back(Dataset("curve", THdf5Dataset::TType::Int64, {curve.size()},
-                                     curve.data(), sizeof(std::int64_t)));
-
-    std::vector<char> bytes;
-    std::string error;
-    if (!Hdf5().Write(image, bytes, error))
-        throw std::runtime_error(error);
-    return bytes;
-}
-
-TCrystalState TState::Cells() const {
-    TCrystalState cells;
-    cells.Values = Values.empty() ? nullptr : Values.data();
-    cells.Crystal = Crystal.empty() ? nullptr : Crystal.data();
-    cells.Boundary = Boundary.empty() ? nullptr : Boundary.data();
-    cells.CrystalMass = CrystalMass.empty() ? nullptr : CrystalMass.data();
-    cells.Greys = Greys.empty() ? nullptr : Greys.data();
-    cells.Tick = Tick;
-    return cells;
-}
-
-TState Read(const std::string& path) {
-    THdf5Image image;
-    std::string error;
-    if (!Hdf5().Read(path.c_str(), image, error))
-        Refuse(path, error);
-    if (std::ranges::find(image.Texts, std::pair<std::string, std::string>("format", Format)) ==
-        image.Texts.end())
-        Refuse(path, "is not a frostbloom state");
-    const std::int64_t version = Number(image, path, "version");
-    if (version > Version)
-        Refuse(path, "is a state of version " + std::to_string(version) +
-                         ", written by a later frostbloom; this one reads up to version " +
-                         std::to_string(Version));
-
-    TState state;
-    TCrystalSetup& setup = state.Setup;
-    const std::string& modelName = Text(image, path, "model");
-    setup.Model = FindModel(modelName);
-    if (setup.Model == nullptr)
-        Refuse(path, "holds a state of the model " + Quoted(modelName) + ", which is none of " +
-                         ModelNamesText());
-    const TModelDescription& model = *setup.Model;
-    const std::string& precision = Text(image, path, "precision");
-    const auto chosen = PrecisionFromName(precision);
-    if (!chosen)
-        Refuse(path, "holds the precision " + Quoted(precision) + ", neither extended nor double");
-    setup.Precision = *chosen;
-    const std::string& lattice = Text(image, path, "lattice");
-    const auto kind = LatticeKindFromName(lattice);
-    if (!kind)
-        Refuse(path, "holds the lattice " + Quoted(lattice) + ", neither square nor hex");
-    setup.Lattice = model.FixedLattice().value_or(*kind);
-    for (const TModelParameter& parameter : model.Parameters) {
-        const std::string& text = Text(image, path, parameter.Name);
-        try {
-            setup.Values.push_back({text, std::stold(text)});
-        } catch (const std::exception&) {
-            Refuse(path, std::string("holds ") + parameter.Name + " " + Quoted(text) +
-                             ", which is no number");
+    // A model that writes its cells only whole gives them once, for every piece.
+    std::vector<std::uint8_t> wholeCells;
+    const auto cellRows = [&](std::int64_t first, std::int64_t count, void* out) {
+        auto* cells = static_cast<std::uint8_t*>(out);
+        if (crystal.WriteCellRows(first, count, cells))
+            return;
+        if (wholeCells.empty()) {
+            wholeCells.resize(static_cast<std::size_t>(crystal.FieldRows()) *
+                              static_cast<std::size_t>(crystal.Cols()));
+            crystal.WriteCrystalCells(wholeCells.data());
         }
-    }
-    const std::int64_t tick = Number(image, path, "tick");
-    if (tick < 0)
-        Refuse(path, "holds the tick " + std::to_string(tick) + ", which is negative");
-    state.Tick = static_cast<std::uint64_t>(tick);
-
-    // A lattice the parameters do not size is as large as the first field.
-    if (model.Sizing == TModelSizing::Lattice) {
-        const std::string& first = model.Fields.front();
-        const auto found = std::ranges::find(image.Datasets, first, &THdf5Dataset::Name);
-        if (found == image.Datasets.end())
-            Refuse(path, "has no dataset " + first);
-        constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-        if (found->Dims.size() != 2 || found->Dims[0] > most || found->Dims[1] > most)
-            Refuse(path, "has a dataset " + first + " that is not rows x cols");
-        setup.Rows = static_cast<std::int32_t>(found->Dims[0]);
-        setup.Cols = static_cast<std::int32_t>(found->Dims[1]);
-    }
-    try {
-        if (model.Sizing != TModelSizing::Lattice)
-            std::tie(setup.Cols, setup.Rows) = model.LatticeSize(setup);
-        else if (const auto fault = LatticeSizeFault(setup.Lattice, setup.Cols, setup.Rows))
-            throw std::invalid_argument(fault->Message());
-        CheckCrystalSetup(setup);
-    } catch (const std::exception& failure) {
-        Refuse(path, std::string("holds a state its model refuses: ") + failure.what());
-    }
-
-    const std::vector<std::uint64_t> dims =
-        FieldShape(model.Layers != nullptr ? model.Layers(setup) : 1, setup.Rows, setup.Cols);
-    const THdf5Dataset::TType real = RealType(setup.Precision);
+        const auto cols = static_cast<std::size_t>(crystal.Cols());
+        std::memcpy(cells, wholeCells.data() + cols * static_cast<std::size_t>(first),
+                    cols * static_cast<std::size_t>(count));
+    };
+    const auto fieldRows = [&crystal](TCrystalField field) {
+        return [&crystal, field](std::int64_t first, std::int64_t count, void* out) {
+            crystal.WriteRows(field, first, count, out);
+        };
+    };
+    const THdf5Dataset::TType real = RealType(crystal.Precision());
     for (const std::string& name : model.Fields) {
-        const bool flags = name == model.Views.Cells;
-        const std::vector<std::uint8_t>& bytes =
-            Field(image, path, name, flags ? THdf5Dataset::TType::UInt8 : real, dims).Bytes;
-        if (flags)
-            state.Crystal = bytes;
+        if (name == model.Views.Cells)
+            image.Datasets.push_back(RowsDataset(name, THdf5Dataset::TType::UInt8, dims, cellRows));
         else if (name == model.Views.Values)
-            state.Values = bytes;
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::Values)));
         else if (name == model.Views.Boundary)
-            state.Boundary = bytes;
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::Boundary)));
         else if (name == model.Views.CrystalMass)
-            state.CrystalMass = bytes;
+            image.Datasets.push_back(
+                RowsDataset(name, real, dims, fieldRows(TCrystalField::CrystalMass)));
     }
-    if (std::ranges::find(image.Datasets, "greys", &THdf5Dataset::Name) != image.Datasets.end()) {
-        const std::vector<std::uint8_t>& greys =
-            Field(image, path, "greys", THdf5Dataset::TType::Int32, dims).Bytes;
-        state.Greys.resize(greys.size() / sizeof(std::int32_t));
-        std::memcpy(state.Greys.data(), greys.data(), greys.size());
+    if (crystal.GreyData() != nullptr)
+        image.Datasets.push_back(RowsDataset("greys", THdf5Dataset::TType::Int32, dims,
+                                             fieldRows(TCrystalField::Greys)));
+    THdf5Dataset curveSet{"curve", THdf5Dataset::TType::Int64, {curve.size()}, {}};
+    curveSet.Fill = [&curve](std::uint64_t first, std::uint64_t count, void* out) {
+        std::memcpy(out, curve.data() + first, count * sizeof(std::int64_t));
+    };
+    image.Datasets.push_back(std::move(curveSet));
+
+    if (!file.Open())
+        return false;
+    std::string error;
+    const std::string path = file.SeekablePath();
+    if (!path.empty()) {
+        if (!Hdf5().Write(image, path.c_str(), error))
+            return file.Fail(error);
+        return true;
     }
-    const std::vector<std::uint8_t>& curve =
-        Field(image, path, "curve", THdf5Dataset::TType::Int64, {state.Tick}).Bytes;
-    state.Curve.resize(state.Tick);
-    std::memcpy(state.Curve.data(), curve.data(), curve.size());
-    return state;
+    const TScratchFile scratch;
+    if (scratch.Descriptor() < 0)
+        return file.Fail(scratch.Reason());
+    if (!Hdf5().Write(image, scratch.Path().c_str(), error))
+        return file.Fail(error);
+    return CopyInto(scratch.Descriptor(), file);
 }
 
 } // namespace StateFile

@@ -1,6 +1,7 @@
 #include "Crystal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -131,5 +132,31 @@ bool TCrystal::WriteCut(bool horizontal, std::int32_t at, double* boundary, doub
         std::copy(b + from, b + from + cols, boundary + cols * k);
         std::copy(d + from, d + from + cols, vapour + cols * k);
     }
+    return true;
+}
+
+void TCrystal::WriteRows(TCrystalField field, std::int64_t first, std::int64_t count,
+                         void* out) const {
+    const void* data = field == TCrystalField::Values        ? ValueData()
+                       : field == TCrystalField::Boundary    ? BoundaryData()
+                       : field == TCrystalField::CrystalMass ? CrystalMassData()
+                                                             : GreyData();
+    if (data == nullptr)
+        throw std::invalid_argument("the model has no such field");
+    const std::size_t element = field == TCrystalField::Greys       ? sizeof(std::int32_t)
+                                : Precision() == TPrecision::Double ? sizeof(double)
+                                                                    : sizeof(long double);
+    const std::size_t row = element * static_cast<std::size_t>(Cols());
+    std::memcpy(out, static_cast<const std::uint8_t*>(data) + row * static_cast<std::size_t>(first),
+                row * static_cast<std::size_t>(count));
+}
+
+bool TCrystal::WriteCellRows(std::int64_t first, std::int64_t count, std::uint8_t* cells) const {
+    const std::uint8_t* data = CrystalCellData();
+    if (data == nullptr)
+        return false;
+    const auto cols = static_cast<std::size_t>(Cols());
+    std::memcpy(cells, data + cols * static_cast<std::size_t>(first),
+                cols * static_cast<std::size_t>(count));
     return true;
 }

@@ -76,6 +76,9 @@ struct TCrystalState {
     std::uint64_t Tick = 0;
 };
 
+// A crystal's fields, as TCrystal::WriteRows writes them.
+enum class TCrystalField { Values, Boundary, CrystalMass, Greys };
+
 // A crystal growing by whole ticks, whatever its model and precision: what the runner, the studio
 // and the Python module drive.
 class TCrystal {
@@ -129,6 +132,14 @@ public:
     // frostbloom's greys of its picture, laid out as ValueData; nullptr for the other models,
     // whose picture follows from their cells.
     virtual const std::int32_t* GreyData() const { return nullptr; }
+    // Rows [first, first + count) of FieldRows() of a field the model has, laid out as its whole
+    // array (ValueData's), into out: what a state file writes a few rows at a time, with no copy of
+    // the whole beside the crystal (a model that holds a part of the domain unfolds them).
+    virtual void WriteRows(TCrystalField field, std::int64_t first, std::int64_t count,
+                           void* out) const;
+    // The same rows of the crystal's cells, as WriteCrystalCells writes them; false, writing
+    // nothing, for a model that writes them only whole (TModelDescription::CellRows says which).
+    virtual bool WriteCellRows(std::int64_t first, std::int64_t count, std::uint8_t* cells) const;
     // Puts a whole state in place of the crystal's, its ticks those of the state; throws
     // std::invalid_argument naming what does not fit the model.
     void Load(const TCrystalState& state);

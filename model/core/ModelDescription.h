@@ -99,6 +99,9 @@ struct TModelDescription {
     int Dimensions = 2;
     // Its pictures can show growth rings.
     bool Rings = true;
+    // Its crystals write their cells a few rows at a time (TCrystal::WriteCellRows), so that a
+    // state needs no copy of them all.
+    bool CellRows = false;
     // The fields of its state, in the order they are checked, and those a state may leave out
     // (frostbloom's greys, which follow from the others).
     std::vector<std::string> Fields;

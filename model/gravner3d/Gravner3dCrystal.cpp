@@ -62,6 +62,20 @@ public:
         model_.UpdateFlags(flags_.data(), flagsSeen_);
         std::copy(flags_.begin(), flags_.end(), cells);
     }
+    // Straight from the wedge, without unfolding the whole domain.
+    void WriteRows(TCrystalField field, std::int64_t first, std::int64_t count,
+                   void* out) const override {
+        auto* reals = static_cast<double*>(out);
+        if (field == TCrystalField::Greys)
+            throw std::invalid_argument("the model gravner-griffeath-3d has no greys");
+        model_.WriteRows(first, count, nullptr, field == TCrystalField::Boundary ? reals : nullptr,
+                         field == TCrystalField::CrystalMass ? reals : nullptr,
+                         field == TCrystalField::Values ? reals : nullptr);
+    }
+    bool WriteCellRows(std::int64_t first, std::int64_t count, std::uint8_t* cells) const override {
+        model_.WriteRows(first, count, cells, nullptr, nullptr, nullptr);
+        return true;
+    }
     bool WriteCut(bool horizontal, std::int32_t at, double* boundary,
                   double* vapour) const override {
         model_.WriteCut(horizontal, at, boundary, vapour);
@@ -290,6 +304,7 @@ const TModelDescription& Gravner3dDescription() {
         d.CountName = "attached";
         d.Dimensions = 3;
         d.Rings = false;
+        d.CellRows = true;
         d.Fields = {"attached", "boundary", "crystal", "vapour"};
         d.Views = {"vapour", "attached", "boundary", "crystal"};
         d.Make = MakeGravner3d;

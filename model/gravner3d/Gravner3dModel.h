@@ -87,6 +87,10 @@ public:
     const TGravner3dDomain& Domain() const { return domain_; }
     // Writes a (flags), b, c, d of every cell, each Cells() long; any may be nullptr.
     void WriteFields(std::uint8_t* a, double* b, double* c, double* d) const;
+    // The same for rows [first, first + count) of the Layers() x Rows() rows only (row
+    // layer * Rows() + y), each field count x Cols() long: a state written a few rows at a time.
+    void WriteRows(std::int64_t first, std::int64_t count, std::uint8_t* a, double* b, double* c,
+                   double* d) const;
     // What UpdateFlags wrote last: the Load it followed and each wedge column's attached cells.
     struct TFlagsSeen {
         std::uint64_t Loads = 0;

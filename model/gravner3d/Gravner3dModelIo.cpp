@@ -178,6 +178,40 @@ void TGravner3dModel::UpdateFlags(std::uint8_t* a, TFlagsSeen& seen) const {
     }
 }
 
+void TGravner3dModel::WriteRows(std::int64_t first, std::int64_t count, std::uint8_t* a, double* b,
+                                double* c, double* d) const {
+    const double* vapour = d_[current_].data();
+    std::size_t i = 0;
+    for (std::int64_t row = first; row < first + count; ++row) {
+        const auto layer = static_cast<std::int32_t>(row / Rows());
+        const auto y = static_cast<std::int32_t>(row % Rows());
+        for (std::int32_t x = 0; x < Cols(); ++x, ++i) {
+            const TCell3d cell = domain_.CellAt(x, y, layer);
+            if (!domain_.InDomain(cell)) {
+                if (a != nullptr)
+                    a[i] = 0;
+                if (b != nullptr)
+                    b[i] = 0;
+                if (c != nullptr)
+                    c[i] = 0;
+                if (d != nullptr)
+                    d[i] = p_.Rho;
+                continue;
+            }
+            const std::size_t id = static_cast<std::size_t>(ColumnOf(cell.Q, cell.R)) * Stride() +
+                                   static_cast<std::size_t>(std::abs(cell.Z));
+            if (a != nullptr)
+                a[i] = a_[id];
+            if (b != nullptr)
+                b[i] = b_[id];
+            if (c != nullptr)
+                c[i] = c_[id];
+            if (d != nullptr)
+                d[i] = vapour[id];
+        }
+    }
+}
+
 void TGravner3dModel::WriteCut(bool horizontal, std::int32_t at, double* b, double* d) const {
     const double* vapour = d_[current_].data();
     const std::int32_t high = horizontal ? Rows() : Layers();

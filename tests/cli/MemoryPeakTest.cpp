@@ -49,6 +49,27 @@ std::uint64_t PeakBytes(const QStringList& arguments, const QString& dir) {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
+// The estimate that the runner checks against free memory holds the peak it then reaches, and
+// lies no more than mostAbove above it.
+void CheckPeak(const QStringList& arguments, double mostAbove, const QString& dirPath) {
+    const std::string line = arguments.join(' ').toStdString();
+    std::vector<std::string> words{"frostbloom-run"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    const TRunnerOptions options = CommandLine::Parse(words);
+    const int workers = options.Mode == TRunnerOptions::TMode::Sweep
+                            ? MemoryBudget::Workers(options, MemoryBudget::AvailableBytes())
+                            : 1;
+    const auto estimate = static_cast<double>(*MemoryBudget::Need(options, workers));
+    const auto peak = static_cast<double>(PeakBytes(arguments, dirPath));
+    std::printf("%s: estimate %.1f MiB, peak %.1f MiB\n", line.c_str(), estimate / (1 << 20),
+                peak / (1 << 20));
+    EXPECT_GE(estimate, 0.90 * peak) << line << ": estimate " << estimate / (1 << 20)
+                                     << " MiB, peak " << peak / (1 << 20) << " MiB";
+    EXPECT_LE(estimate, (1 + mostAbove) * peak) << line << ": estimate " << estimate / (1 << 20)
+                                                << " MiB, peak " << peak / (1 << 20) << " MiB";
+}
+
 // The estimate that the runner checks against free memory, beside the peak it then reaches.
 TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,24 +108,33 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
          0.70},
     };
     for (const auto& [arguments, mostAbove] : cases) {
-        const std::string line = arguments.join(' ').toStdString();
-        QTemporaryDir dir;
-        std::vector<std::string> words{"frostbloom-run"};
-        for (const QString& argument : arguments)
-            words.push_back(argument.toStdString());
-        const TRunnerOptions options = CommandLine::Parse(words);
-        const int workers = options.Mode == TRunnerOptions::TMode::Sweep
-                                ? MemoryBudget::Workers(options, MemoryBudget::AvailableBytes())
-                                : 1;
-        const auto estimate = static_cast<double>(*MemoryBudget::Need(options, workers));
-        const auto peak = static_cast<double>(PeakBytes(arguments, dir.path()));
-        std::printf("%s: estimate %.1f MiB, peak %.1f MiB\n", line.c_str(), estimate / (1 << 20),
-                    peak / (1 << 20));
-        EXPECT_GE(estimate, 0.90 * peak) << line << ": estimate " << estimate / (1 << 20)
-                                         << " MiB, peak " << peak / (1 << 20) << " MiB";
-        EXPECT_LE(estimate, (1 + mostAbove) * peak) << line << ": estimate " << estimate / (1 << 20)
-                                                    << " MiB, peak " << peak / (1 << 20) << " MiB";
+        const QTemporaryDir dir;
+        CheckPeak(arguments, mostAbove, dir.path());
     }
+}
+
+// A state is written a few rows at a time from the crystal, and read straight into the arrays the
+// crystal loads: a 3D state's whole-domain fields are many times the wedge the model holds, so a
+// copy of them, let alone several, would leave the estimate far behind.
+TEST(MemoryPeak, StatesFitTheEstimate) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of the estimate";
+#endif
+    QTemporaryDir dir;
+    const QString state = dir.filePath("s.h5");
+    const QStringList grow{"--model",   "gg3d",     "--preset", "plate",    "--radius",
+                           "120",       "--height", "60",       "--steps",  "3",
+                           "--threads", "1",        "--curve",  "/dev/null"};
+    // The flags the estimate counts for the model are never made for a state alone.
+    CheckPeak(grow + QStringList{"--state", state}, 0.70, dir.path());
+    // Loading holds the fields whole once, and frees them before the ticks.
+    CheckPeak({"--resume", state, "--steps", "4", "--threads", "1", "--curve", "/dev/null",
+               "--state", dir.filePath("t.h5")},
+              0.10, dir.path());
+    // A flat model whose cells are copied whole for the state.
+    CheckPeak({"--model", "gravner-griffeath", "--radius", "600", "--steps", "2", "--threads", "1",
+               "--curve", "/dev/null", "--state", state},
+              0.30, dir.path());
 }
 
 // A container's or a cluster job's limit counts as much as the machine's free memory.

@@ -7,6 +7,7 @@ import h5py
 import numpy as np
 import pytest
 
+import frostbloom
 from conftest import runner_path
 
 
@@ -57,3 +58,24 @@ def test_a_state_holds_no_time_of_writing(tmp_path):
     time.sleep(1.1)
     subprocess.run(command + [str(tmp_path / "second.h5")], check=True)
     assert (tmp_path / "first.h5").read_bytes() == (tmp_path / "second.h5").read_bytes()
+
+
+# The fields go to the file a few rows at a time: a field of several pieces with a short last one,
+# rows wider than a piece, and layers.
+@pytest.mark.parametrize("arguments", [
+    {"cols": 301, "rows": 301},
+    {"cols": 70001, "rows": 4},
+    {"model": "gravner-griffeath-3d", "radius": 40, "height": 6},
+], ids=["pieces", "wide-rows", "layers"])
+def test_a_saved_state_holds_the_lattices_fields_and_reads_back_to_them(tmp_path, arguments):
+    lat = frostbloom.Lattice(**arguments)
+    lat.step(steps=6)
+    lat.save(tmp_path / "s.h5")
+    fields = {name: value for name, value in lat.state().items() if isinstance(value, np.ndarray)}
+    with h5py.File(tmp_path / "s.h5", "r") as f:
+        assert set(f) == set(fields)
+        for name, value in fields.items():
+            np.testing.assert_array_equal(f[name][()].astype(value.dtype), value, err_msg=name)
+    back = frostbloom.Lattice.from_file(tmp_path / "s.h5").state()
+    for name, value in fields.items():
+        np.testing.assert_array_equal(back[name], value, err_msg=name)
