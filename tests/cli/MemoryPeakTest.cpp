@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Gravner3dModel.h"
 #include "MemoryBudget.h"
 
 #include <QDir>
@@ -50,8 +51,10 @@ std::uint64_t PeakBytes(const QStringList& arguments, const QString& dir) {
 }
 
 // The estimate that the runner checks against free memory holds the peak it then reaches, and
-// lies no more than mostAbove above it.
-void CheckPeak(const QStringList& arguments, double mostAbove, const QString& dirPath) {
+// lies no more than mostAbove above it, beside the unmade bytes it counts that the run never
+// allocates.
+void CheckPeak(const QStringList& arguments, double mostAbove, const QString& dirPath,
+               std::uint64_t unmade = 0) {
     const std::string line = arguments.join(' ').toStdString();
     std::vector<std::string> words{"frostbloom-run"};
     for (const QString& argument : arguments)
@@ -66,8 +69,9 @@ void CheckPeak(const QStringList& arguments, double mostAbove, const QString& di
                 peak / (1 << 20));
     EXPECT_GE(estimate, 0.90 * peak) << line << ": estimate " << estimate / (1 << 20)
                                      << " MiB, peak " << peak / (1 << 20) << " MiB";
-    EXPECT_LE(estimate, (1 + mostAbove) * peak) << line << ": estimate " << estimate / (1 << 20)
-                                                << " MiB, peak " << peak / (1 << 20) << " MiB";
+    EXPECT_LE(estimate, (1 + mostAbove) * peak + static_cast<double>(unmade))
+        << line << ": estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20)
+        << " MiB";
 }
 
 // The estimate that the runner checks against free memory, beside the peak it then reaches.
@@ -80,9 +84,11 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
     // peak is the short shrinking of its picture to a tile, and the two seldom meet, so the
     // measured peak lies between one run's peak with the other's lattice and the estimate. The
     // same sweep one run at a time holds the estimate of one run's peak to the tight bound.
+    const std::uint64_t flags = *TGravner3dModel::UpdatedFlagsBytes(200, 120);
     const struct {
         QStringList Arguments;
         double MostAbove;
+        std::uint64_t Unmade = 0;
     } cases[] = {
         {{"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null"}, 0.10},
         {{"--cols", "1000", "--rows", "1000", "--steps", "2", "--curve", "/dev/null", "--png",
@@ -102,14 +108,14 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
           "--curve", "/dev/null", "--mesh", "m.stl"},
          0.10},
         // Without an output that reads them the flags are never made, but the estimate, which
-        // cannot tell, counts the model's copy.
+        // cannot tell, counts the model's copy; the rest is held to the tight bound.
         {{"--model", "gg3d", "--radius", "200", "--height", "120", "--steps", "3", "--threads", "1",
           "--curve", "/dev/null"},
-         0.70},
+         0.10, flags},
     };
-    for (const auto& [arguments, mostAbove] : cases) {
+    for (const auto& [arguments, mostAbove, unmade] : cases) {
         const QTemporaryDir dir;
-        CheckPeak(arguments, mostAbove, dir.path());
+        CheckPeak(arguments, mostAbove, dir.path(), unmade);
     }
 }
 
