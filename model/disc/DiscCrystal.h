@@ -1,9 +1,13 @@
 #pragma once
 
 #include "CrystalParts.h"
+#include "FloatErrors.h"
+#include "TickFailure.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The models grown in a disc on the six-neighbour lattice, whose radius sizes it: what a crystal
 // asks of them is alike but for the count, the end and the fields, which each names.
@@ -24,6 +28,26 @@ public:
     const std::uint8_t* CrystalCellData() const override { return nullptr; }
 
 protected:
+    // The cell at sweep-order index at of the lattice.
+    TCellPlace PlaceOf(std::size_t at) const {
+        const auto cols = static_cast<std::size_t>(model_.Cols());
+        return TCellPlace{static_cast<std::int32_t>(at % cols), static_cast<std::int32_t>(at / cols),
+                          0};
+    }
+    // Where a failed tick failed: the kernels leave the state as it was before the tick, so the
+    // model's reference, loaded with it, ticks again and stops at the first cell in sweep order
+    // whose arithmetic fails; nothing when it fails otherwise or not at all.
+    template <class Reference>
+    std::optional<TCellPlace> ReplayedFailure(Reference& reference, const EMathError& error) const {
+        try {
+            reference.Tick();
+        } catch (const EMathError& found) {
+            if (std::string_view(found.what()) == error.what())
+                return PlaceOf(reference.LastCell());
+        }
+        return std::nullopt;
+    }
+
     DiscModel model_;
 };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
 const TModelDescription& GravnerDescription();
 
@@ -61,18 +60,7 @@ protected:
         TGravnerReference<Real> reference(parameters_);
         reference.Load(this->model_.A(), this->model_.B(), this->model_.C(), this->model_.D(),
                        this->model_.Ticks());
-        try {
-            reference.Tick();
-        } catch (const EMathError& found) {
-            if (std::string_view(found.what()) == error.what())
-                return PlaceOf(reference.LastCell());
-        }
-        return std::nullopt;
-    }
-    std::optional<TCellPlace> PlaceOf(std::size_t at) const {
-        const auto cols = static_cast<std::size_t>(this->model_.Cols());
-        return TCellPlace{static_cast<std::int32_t>(at % cols),
-                          static_cast<std::int32_t>(at / cols), 0};
+        return this->ReplayedFailure(reference, error);
     }
     void LoadState(const TCrystalState& state) override {
         const std::size_t cells = this->model_.A().size();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
 const TModelDescription& ReiterDescription();
 
@@ -50,18 +49,7 @@ protected:
     std::optional<TCellPlace> FailedCell(const EMathError& error) const override {
         TReiterReference<Real> reference(parameters_);
         reference.Load(this->model_.Values());
-        try {
-            reference.Tick();
-        } catch (const EMathError& found) {
-            if (std::string_view(found.what()) == error.what())
-                return PlaceOf(reference.LastCell());
-        }
-        return std::nullopt;
-    }
-    std::optional<TCellPlace> PlaceOf(std::size_t at) const {
-        const auto cols = static_cast<std::size_t>(this->model_.Cols());
-        return TCellPlace{static_cast<std::int32_t>(at % cols),
-                          static_cast<std::int32_t>(at / cols), 0};
+        return this->ReplayedFailure(reference, error);
     }
     void LoadState(const TCrystalState& state) override {
         this->model_.Load(
