@@ -133,6 +133,11 @@ private:
     std::size_t ColumnCount() const { return columns_.size(); } // the reservoir's not included
     // The wedge column of (q, r), its image taken first, or the reservoir's outside the domain.
     std::int32_t ColumnOf(std::int64_t q, std::int64_t r) const;
+    // Writes place i of those of a, b, c, d given: the wedge's cell id (vapour from d), or a
+    // reservoir cell where id is Reservoir.
+    static constexpr std::size_t Reservoir = ~std::size_t{0};
+    void WriteCell(std::size_t i, std::size_t id, const double* vapour, std::uint8_t* a, double* b,
+                   double* c, double* d) const;
     // Attached in-plane and vertical neighbours of wedge cell id (column * Stride() + z).
     std::pair<int, int> AttachedAround(std::size_t id) const;
     // Calls visit(id) for each neighbour of wedge cell id inside the domain, as wedge cells.

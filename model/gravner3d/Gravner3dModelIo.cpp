@@ -49,28 +49,26 @@ void TGravner3dModel::WriteFields(std::uint8_t* a, double* b, double* c, double*
         for (std::size_t at = 0; at < columns.size(); ++at, ++i) {
             const TCell3d cell = domain_.CellAt(static_cast<std::int32_t>(at % Cols()),
                                                 static_cast<std::int32_t>(at / Cols()), layer);
-            if (columns[at] == none || !domain_.InDomain(cell)) {
-                if (a != nullptr)
-                    a[i] = 0;
-                if (b != nullptr)
-                    b[i] = 0;
-                if (c != nullptr)
-                    c[i] = 0;
-                if (d != nullptr)
-                    d[i] = p_.Rho;
-                continue;
-            }
-            const std::size_t id = static_cast<std::size_t>(columns[at]) * Stride() +
-                                   static_cast<std::size_t>(std::abs(cell.Z));
-            if (a != nullptr)
-                a[i] = a_[id];
-            if (b != nullptr)
-                b[i] = b_[id];
-            if (c != nullptr)
-                c[i] = c_[id];
-            if (d != nullptr)
-                d[i] = vapour[id];
+            WriteCell(i,
+                      columns[at] == none || !domain_.InDomain(cell)
+                          ? Reservoir
+                          : static_cast<std::size_t>(columns[at]) * Stride() +
+                                static_cast<std::size_t>(std::abs(cell.Z)),
+                      vapour, a, b, c, d);
         }
+}
+
+void TGravner3dModel::WriteCell(std::size_t i, std::size_t id, const double* vapour,
+                                std::uint8_t* a, double* b, double* c, double* d) const {
+    const bool reservoir = id == Reservoir;
+    if (a != nullptr)
+        a[i] = reservoir ? 0 : a_[id];
+    if (b != nullptr)
+        b[i] = reservoir ? 0 : b_[id];
+    if (c != nullptr)
+        c[i] = reservoir ? 0 : c_[id];
+    if (d != nullptr)
+        d[i] = reservoir ? p_.Rho : vapour[id];
 }
 
 void TGravner3dModel::Load(std::span<const std::uint8_t> a, std::span<const double> b,
@@ -187,27 +185,12 @@ void TGravner3dModel::WriteRows(std::int64_t first, std::int64_t count, std::uin
         const auto y = static_cast<std::int32_t>(row % Rows());
         for (std::int32_t x = 0; x < Cols(); ++x, ++i) {
             const TCell3d cell = domain_.CellAt(x, y, layer);
-            if (!domain_.InDomain(cell)) {
-                if (a != nullptr)
-                    a[i] = 0;
-                if (b != nullptr)
-                    b[i] = 0;
-                if (c != nullptr)
-                    c[i] = 0;
-                if (d != nullptr)
-                    d[i] = p_.Rho;
-                continue;
-            }
-            const std::size_t id = static_cast<std::size_t>(ColumnOf(cell.Q, cell.R)) * Stride() +
-                                   static_cast<std::size_t>(std::abs(cell.Z));
-            if (a != nullptr)
-                a[i] = a_[id];
-            if (b != nullptr)
-                b[i] = b_[id];
-            if (c != nullptr)
-                c[i] = c_[id];
-            if (d != nullptr)
-                d[i] = vapour[id];
+            WriteCell(i,
+                      !domain_.InDomain(cell)
+                          ? Reservoir
+                          : static_cast<std::size_t>(ColumnOf(cell.Q, cell.R)) * Stride() +
+                                static_cast<std::size_t>(std::abs(cell.Z)),
+                      vapour, a, b, c, d);
         }
     }
 }
