@@ -31,8 +31,8 @@ protected:
     // The cell at sweep-order index at of the lattice.
     TCellPlace PlaceOf(std::size_t at) const {
         const auto cols = static_cast<std::size_t>(model_.Cols());
-        return TCellPlace{static_cast<std::int32_t>(at % cols), static_cast<std::int32_t>(at / cols),
-                          0};
+        return TCellPlace{static_cast<std::int32_t>(at % cols),
+                          static_cast<std::int32_t>(at / cols), 0};
     }
     // Where a failed tick failed: the kernels leave the state as it was before the tick, so the
     // model's reference, loaded with it, ticks again and stops at the first cell in sweep order

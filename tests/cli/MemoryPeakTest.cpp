@@ -111,7 +111,8 @@ TEST(MemoryPeak, TheEstimateHoldsTheMeasuredPeak) {
         // cannot tell, counts the model's copy; the rest is held to the tight bound.
         {{"--model", "gg3d", "--radius", "200", "--height", "120", "--steps", "3", "--threads", "1",
           "--curve", "/dev/null"},
-         0.10, flags},
+         0.10,
+         flags},
     };
     for (const auto& [arguments, mostAbove, unmade] : cases) {
         const QTemporaryDir dir;
